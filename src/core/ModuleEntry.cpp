@@ -1,0 +1,22 @@
+#include "core/ModuleEntry.h"
+
+#include "core/PerformerEffectWithEditor.h"
+
+#include <new>
+
+extern "C" vst::AEffect* VSTCALL zabrinMain(vst::HostCallback host) {
+    if (!host || host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
+        return nullptr;
+    }
+    core::PerformerEffectWithEditor* effect = nullptr;
+    try {
+        effect = new core::PerformerEffectWithEditor(host);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (effect->outOfMemory()) {
+        delete effect;
+        return nullptr;
+    }
+    return effect->getAeffect();
+}

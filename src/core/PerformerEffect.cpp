@@ -1,0 +1,224 @@
+#include "core/PerformerEffect.h"
+
+#include "core/FactoryPresets.h"
+#include "groups/NoteText.h"
+
+#include <cstring>
+
+namespace core {
+
+namespace {
+
+struct GroupOrigin {
+    int x;
+    int y;
+};
+constexpr GroupOrigin kPianoOrigin{26, 190};
+constexpr GroupOrigin kPanelOrigin{0, 0};
+constexpr GroupOrigin kQwertyOrigin{121, 26};
+
+// The capabilities this plug-in confirms; every other text answers -1.
+constexpr const char* kCapabilities[] = {
+    "sendVstEvents",       "sendVstMidiEvent",   "receiveVstEvents",
+    "receiveVstMidiEvent", "receiveVstTimeInfo", "conformsToWindowRules",
+};
+
+} // namespace
+
+PerformerEffect::PerformerEffect(vst::HostCallback host)
+    : AudioEffectX(host, kNumPrograms, kNumParams), midi(*this) {
+    if (host) {
+        setNumInputs(0);
+        setNumOutputs(0);
+        setFlag(vst::effFlagsCanReplacing, true);
+        setFlag(vst::effFlagsHasVu, false);
+        setFlag(vst::effFlagsHasClip, false);
+        setFlag(vst::effFlagsIsSynth, true);
+        setUniqueID(kPluginUniqueId);
+    }
+    initPresets();
+    suspend();
+    screenPixelsX = platform::screenWidth();
+    screenPixelsY = platform::screenHeight();
+    mouse.configureButtons();
+    piano.layout(kPianoOrigin.x, kPianoOrigin.y);
+    panel.layout(kPanelOrigin.x, kPanelOrigin.y);
+    qwerty.layout(kQwertyOrigin.x, kQwertyOrigin.y);
+    loadingInitialProgram = true;
+    setProgram(0);
+    loadingInitialProgram = false;
+}
+
+void PerformerEffect::initPresets() {
+    writeFactoryPresets(programs);
+    setEditorWindow(nullptr);
+}
+
+GroupItem PerformerEffect::findGroup(int32_t index) {
+    if (index < 0) {
+        return {};
+    }
+    if (index < kPanelFirst) {
+        return {&piano, index};
+    }
+    if (index - kPanelFirst < engine::PanelGroup::kItemCount) {
+        return {&panel, index - kPanelFirst};
+    }
+    if (index - kQwertyFirst < groups::QwertyGroup::kItemCount) {
+        return {&qwerty, index - kQwertyFirst};
+    }
+    return {};
+}
+
+groups::ParamDescriptor* PerformerEffect::parameterDescriptor(int32_t index) {
+    GroupItem item = findGroup(index);
+    return item.group ? &item.group->descriptor(item.local) : nullptr;
+}
+
+void PerformerEffect::setParameter(int32_t index, float value) {
+    GroupItem item = findGroup(index);
+    if (item.group) {
+        item.group->setValue(item.local, value);
+    }
+}
+
+float PerformerEffect::getParameter(int32_t index) {
+    GroupItem item = findGroup(index);
+    return item.group ? item.group->value(item.local) : 0.0f;
+}
+
+void PerformerEffect::getParameterName(int32_t index, char* text) {
+    const groups::ParamDescriptor* d = parameterDescriptor(index);
+    vst::copyText(text, d ? d->name : "", vst::kMaxParamTextLength);
+}
+
+void PerformerEffect::getParameterLabel(int32_t index, char* label) {
+    const groups::ParamDescriptor* d = parameterDescriptor(index);
+    vst::copyText(label, d ? d->text : "", vst::kMaxParamTextLength);
+}
+
+void PerformerEffect::getParameterDisplay(int32_t index, char* text) {
+    if (!text) {
+        return;
+    }
+    if (!findGroup(index).group) {
+        text[0] = '\0';
+        return;
+    }
+    float2string(getParameter(index), text);
+}
+
+void PerformerEffect::setProgram(int32_t program) {
+    if (program < 0 || program >= kNumPrograms) {
+        return;
+    }
+    for (int32_t i = 0; i < kNumParams; ++i) {
+        GroupItem item = findGroup(i);
+        if (!loadingInitialProgram) {
+            programs[curProgram].values[i] = getParameter(i);
+        }
+        if (program != curProgram || loadingInitialProgram) {
+            // Through the virtual setParameter, so that an editor is told.
+            setParameter(i, programs[program].values[i]);
+        }
+        item.group->onChange(item.local);
+    }
+    curProgram = program;
+    qwerty.refreshNoteTexts(specialTexts());
+    qwerty.selectedKey.store(-1, std::memory_order_relaxed);
+    platform::invalidateRect(getEditorWindow(), {0, 0, screenPixelsX - 1, screenPixelsY - 1}, true);
+}
+
+groups::SpecialTexts PerformerEffect::specialTexts() {
+    using Panel = engine::PanelGroup;
+    return {panel.descriptor(Panel::kSustainButton).text,
+            panel.descriptor(Panel::kOctaveDownButton).text,
+            panel.descriptor(Panel::kOctaveUpButton).text};
+}
+
+void PerformerEffect::setProgramName(const char* name) {
+    vst::copyText(programs[curProgram].name, name, kProgramNameSize - 1);
+}
+
+void PerformerEffect::getProgramName(char* name) {
+    vst::copyText(name, programs[curProgram].name, kProgramNameSize - 1);
+}
+
+bool PerformerEffect::getProgramNameIndexed(int32_t, int32_t index, char* text) {
+    if (index < 0 || index >= kNumPrograms) {
+        return false;
+    }
+    vst::copyText(text, programs[index].name, kProgramNameSize - 1);
+    return true;
+}
+
+bool PerformerEffect::copyProgram(int32_t destination) {
+    if (destination < 0 || destination >= kNumPrograms) {
+        return false;
+    }
+    programs[destination] = programs[curProgram];
+    return true;
+}
+
+void PerformerEffect::process(float**, float**, int32_t) {}
+
+void PerformerEffect::processReplacing(float**, float**, int32_t) {
+    midi.deliverQueued();
+    midi.clearVelocityOffset();
+    mouse.step(panel, midi);
+    keyboard.scan(qwerty, panel, midi);
+}
+
+void PerformerEffect::pollMouse() {
+    mouse.poll(panel, midi);
+}
+
+void PerformerEffect::setSampleRate(float rate) {
+    AudioEffectX::setSampleRate(rate);
+}
+void PerformerEffect::setBlockSize(int32_t size) {
+    AudioEffectX::setBlockSize(size);
+}
+
+void PerformerEffect::suspend() {
+    midi.stop();
+}
+
+void PerformerEffect::resume() {
+    midi.start();
+    wantEvents();
+}
+
+int32_t PerformerEffect::processEvents(vst::VstEvents*) {
+    return 1;
+}
+
+bool PerformerEffect::getOutputProperties(int32_t, vst::VstPinProperties*) {
+    return false;
+}
+
+bool PerformerEffect::getEffectName(char* name) {
+    vst::copyText(name, "Zabrin", vst::kMaxEffectNameLength);
+    return true;
+}
+
+bool PerformerEffect::getVendorString(char* text) {
+    vst::copyText(text, "Ovindu", vst::kMaxVendorTextLength);
+    return true;
+}
+
+bool PerformerEffect::getProductString(char* text) {
+    vst::copyText(text, "Zabrin VST", vst::kMaxVendorTextLength);
+    return true;
+}
+
+int32_t PerformerEffect::canDo(const char* text) {
+    for (const char* capability : kCapabilities) {
+        if (std::strcmp(text, capability) == 0) {
+            return 1;
+        }
+    }
+    return -1;
+}
+
+} // namespace core

@@ -1,0 +1,118 @@
+// The plug-in object. It owns the three parameter groups (the live values and descriptors
+// of all 276 parameters), the ten programs, the MIDI output and the keyboard and mouse
+// engines, and answers the host's parameter and program requests. The audio callback is
+// only a clock: it delivers queued MIDI, sends the held mouse buttons' travel and polls the
+// computer keys.
+//
+// Threads: the dispatcher's operations run on the host's user-interface thread; setParameter
+// and getParameter may come from any host thread; processReplacing runs on the audio thread.
+// Values shared between them are 32-bit atomics; nothing here takes a lock on the audio path.
+#pragma once
+
+#include "core/ParamIndex.h"
+#include "core/ProgramSlot.h"
+#include "engine/KeyboardEngine.h"
+#include "engine/MidiOutput.h"
+#include "engine/MouseEngine.h"
+#include "engine/PanelGroup.h"
+#include "groups/PianoGroup.h"
+#include "groups/QwertyGroup.h"
+#include "platform/Window.h"
+#include "vst/AudioEffectX.h"
+
+#include <atomic>
+
+namespace core {
+
+constexpr int32_t kPluginUniqueId = vst::fourCharCode('Z', 'A', 'B', 'R');
+
+// A parameter's group and its index within the group.
+struct GroupItem {
+    groups::ParamGroup* group = nullptr; // null: no such parameter
+    int local = 0;
+};
+
+class PerformerEffect : public vst::AudioEffectX {
+public:
+    explicit PerformerEffect(vst::HostCallback host);
+    ~PerformerEffect() override = default;
+
+    // Host-visible parameter and program operations.
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+    void process(float** inputs, float** outputs, int32_t sampleFrames) override;
+    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+    void setProgram(int32_t program) override;
+    void setProgramName(const char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(int32_t index, char* label) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(int32_t size) override;
+    void suspend() override;
+    void resume() override;
+    int32_t processEvents(vst::VstEvents* events) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    bool copyProgram(int32_t destination) override;
+    bool getOutputProperties(int32_t index, vst::VstPinProperties* properties) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override { return 1; }
+    int32_t canDo(const char* text) override;
+    bool keysRequired() override { return true; }
+
+    // The index mapping: none for indices outside 0-275.
+    GroupItem findGroup(int32_t index);
+    groups::ParamDescriptor* parameterDescriptor(int32_t index);
+
+    // Mouse poll (editor idle, axis-menu changes on an open editor).
+    void pollMouse();
+
+    // On-screen piano and key learning, on the editor's thread.
+    void learnNote(int32_t note);
+    void learnFromButton(int32_t tag);
+    void highlightNote(int32_t note, bool on);
+    void pianoNoteOn(int32_t note);
+    void pianoNoteOff(int32_t note);
+
+    // The open editor's window (null while none is open): program switches and learning
+    // repaint through it. Each instance has its own.
+    void setEditorWindow(platform::WindowHandle window) {
+        editorWindow.store(window, std::memory_order_release);
+    }
+    platform::WindowHandle getEditorWindow() const {
+        return editorWindow.load(std::memory_order_acquire);
+    }
+
+    engine::PanelGroup& panelGroup() { return panel; }
+    groups::PianoGroup& pianoGroup() { return piano; }
+    groups::QwertyGroup& qwertyGroup() { return qwerty; }
+    engine::MidiOutput& midiOutput() { return midi; }
+    const engine::KeyboardEngine& keyboardEngine() const { return keyboard; }
+    const engine::MouseEngine& mouseEngine() const { return mouse; }
+    const ProgramSlot& program(int32_t n) const { return programs[n]; }
+    int32_t screenWidth() const { return screenPixelsX; }
+    int32_t screenHeight() const { return screenPixelsY; }
+
+private:
+    void initPresets();
+    groups::SpecialTexts specialTexts();
+    // Repaints key k's button after its assignment changed by learning.
+    void finishLearning(int key);
+
+    engine::MidiOutput midi;
+    engine::PanelGroup panel;
+    groups::PianoGroup piano;
+    groups::QwertyGroup qwerty;
+    ProgramSlot programs[kNumPrograms];
+    engine::KeyboardEngine keyboard;
+    engine::MouseEngine mouse;
+    bool loadingInitialProgram = false;
+    int32_t screenPixelsX = 0;
+    int32_t screenPixelsY = 0;
+    std::atomic<platform::WindowHandle> editorWindow{nullptr};
+};
+
+} // namespace core

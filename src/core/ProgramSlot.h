@@ -1,0 +1,22 @@
+// One program: a name and a stored copy of all 276 parameter values. A new slot holds the
+// defaults: velocity 127, no transposition, computer keyboard on, mouse off, sensitivity at
+// its middle, left Y bending and right Y modulating, and no key assigned.
+//
+// Threads: slots are read and written by the host's program operations on its dispatcher
+// thread; the audio thread never touches them.
+#pragma once
+
+#include "core/ParamIndex.h"
+
+namespace core {
+
+constexpr int kProgramNameSize = 24; // 23 characters and the NUL
+
+struct ProgramSlot {
+    ProgramSlot();
+
+    char name[kProgramNameSize];
+    float values[kNumParams];
+};
+
+} // namespace core

@@ -1,0 +1,92 @@
+#include "engine/KeyboardEngine.h"
+
+#include "groups/Truncate.h"
+#include "platform/Input.h"
+
+namespace engine {
+
+using groups::QwertyGroup;
+
+void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput& midi) {
+    if (!panel.keyboardOn()) {
+        return;
+    }
+    for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
+        const int32_t assignment = keys.assignment(k);
+        if (assignment == groups::kAssignNone && pressed[k] == Press::kNothing) {
+            continue; // unassigned and nothing to answer: not polled
+        }
+        // Bit 0 (pressed since the last query) is ignored: only the current state counts.
+        const auto state = static_cast<int16_t>(platform::keyState(keys.descriptor(k).code) & ~1);
+        std::atomic<int32_t>& stored = keys.descriptor(QwertyGroup::assignmentItem(k)).link;
+        if (state == static_cast<int16_t>(stored.load(std::memory_order_relaxed))) {
+            continue;
+        }
+        if (state != 0) {
+            press(k, assignment, keys, panel, midi);
+        } else {
+            release(k, keys, midi);
+        }
+        stored.store(state, std::memory_order_relaxed);
+    }
+}
+
+void KeyboardEngine::press(int key, int32_t assignment, QwertyGroup& keys, const PanelGroup& panel,
+                           MidiOutput& midi) {
+    switch (assignment) {
+    case groups::kAssignSustain:
+        midi.sendToTarget(kTargetSustain, 127.0, Path::kAudioThread);
+        pressed[key] = Press::kSustain;
+        return;
+    case groups::kAssignOctaveDown:
+        down = -kOctave;
+        pressed[key] = Press::kOctaveDown;
+        return;
+    case groups::kAssignOctaveUp:
+        up = kOctave;
+        pressed[key] = Press::kOctaveUp;
+        return;
+    default:
+        break;
+    }
+    if (assignment < 0) {
+        pressed[key] = Press::kNothing;
+        return;
+    }
+    int32_t velocity = panel.velocity();
+    if (const int32_t offset = midi.velocityOffset(); offset != 0) {
+        velocity = groups::clampInt(velocity + offset, 0, 127);
+    }
+    // Wrapping arithmetic: a saturated assignment from a hostile host must not overflow.
+    const auto note =
+        static_cast<int32_t>(static_cast<uint32_t>(assignment) + static_cast<uint32_t>(up + down) +
+                             static_cast<uint32_t>(panel.transpose()));
+    keys.descriptor(QwertyGroup::assignmentItem(key))
+        .pressedNote.store(note, std::memory_order_relaxed);
+    pressed[key] = Press::kNote;
+    midi.sendNote(note, velocity, Path::kAudioThread);
+}
+
+void KeyboardEngine::release(int key, QwertyGroup& keys, MidiOutput& midi) {
+    switch (pressed[key]) {
+    case Press::kNote:
+        midi.sendNote(keys.descriptor(QwertyGroup::assignmentItem(key))
+                          .pressedNote.load(std::memory_order_relaxed),
+                      0, Path::kAudioThread);
+        break;
+    case Press::kSustain:
+        midi.sendToTarget(kTargetSustain, 0.0, Path::kAudioThread);
+        break;
+    case Press::kOctaveDown:
+        down = 0;
+        break;
+    case Press::kOctaveUp:
+        up = 0;
+        break;
+    case Press::kNothing:
+        break;
+    }
+    pressed[key] = Press::kNothing;
+}
+
+} // namespace engine

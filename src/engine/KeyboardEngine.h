@@ -1,0 +1,45 @@
+// Plays the computer keyboard by polling: on every audio callback each watched key's state
+// is read, and a key whose state changed since the previous poll sends its Note On or
+// note-off, works the sustain pedal, or shifts the octave while held. Shifts, transposition
+// and velocity apply when a note starts; the release always answers what the press did
+// (the note it sent, the pedal it pressed, the shift it set), whatever the key's assignment
+// has become meanwhile, so that no note, pedal or shift is ever left hanging. A key stays
+// watched until its release has been answered, even if it is unassigned while held.
+//
+// Threads: scan runs on the audio thread only; the per-key state it keeps is touched there
+// alone (the assignment items' `link` and `pressedNote` are atomics so that other threads
+// may look).
+#pragma once
+
+#include "engine/MidiOutput.h"
+#include "engine/PanelGroup.h"
+#include "groups/QwertyGroup.h"
+
+#include <cstdint>
+
+namespace engine {
+
+class KeyboardEngine {
+public:
+    static constexpr int32_t kOctave = 12;
+
+    // One poll of the 62 keys. Does nothing when the panel's keyboard switch is off.
+    void scan(groups::QwertyGroup& keys, const PanelGroup& panel, MidiOutput& midi);
+
+    int32_t octaveDown() const { return down; }
+    int32_t octaveUp() const { return up; }
+
+private:
+    // What a key's press did, so that its release can undo exactly that.
+    enum class Press : uint8_t { kNothing, kNote, kSustain, kOctaveDown, kOctaveUp };
+
+    void press(int key, int32_t assignment, groups::QwertyGroup& keys, const PanelGroup& panel,
+               MidiOutput& midi);
+    void release(int key, groups::QwertyGroup& keys, MidiOutput& midi);
+
+    int32_t down = 0; // 0, or -12 while an octave-down key is held
+    int32_t up = 0;   // 0, or +12 while an octave-up key is held
+    Press pressed[groups::QwertyGroup::kKeyCount] = {};
+};
+
+} // namespace engine

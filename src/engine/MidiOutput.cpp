@@ -1,0 +1,108 @@
+#include "engine/MidiOutput.h"
+
+#include "groups/Truncate.h"
+
+namespace engine {
+
+using groups::clampInt;
+using groups::truncateToInt;
+
+namespace {
+constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kControlChange = 0xB0;
+constexpr int32_t kBendCentre = 8192;
+constexpr int32_t kBendMax = 0x3FFF;
+} // namespace
+
+MidiMessage noteMessage(int32_t note, int32_t velocity) {
+    return {kNoteOn, static_cast<uint8_t>(note & 0x7F), static_cast<uint8_t>(velocity & 0x7F)};
+}
+
+MidiMessage targetMessage(int32_t target, double value) {
+    if (target == kTargetPitchBend) {
+        // 8192 - truncate(value x -8192/127): value 127 reaches full bend up, -127 full down.
+        int32_t bend = kBendCentre - truncateToInt(value * (-8192.0 / 127.0));
+        bend = clampInt(bend, 0, kBendMax);
+        return {static_cast<uint8_t>(kTargetPitchBend), static_cast<uint8_t>(bend & 0x7F),
+                static_cast<uint8_t>((bend >> 7) & 0x7F)};
+    }
+    const auto n = static_cast<uint8_t>(clampInt(truncateToInt(value), 0, 127));
+    if (target == kTargetPressure) {
+        return {static_cast<uint8_t>(kTargetPressure), n, 0};
+    }
+    return {kControlChange, static_cast<uint8_t>(target & 0x7F), n};
+}
+
+MidiOutput::MidiOutput(vst::AudioEffectX& owner) : effect(owner) {
+    events.numEvents = 1;
+    events.reserved = 0;
+    events.events[0] = reinterpret_cast<vst::VstEvent*>(&event);
+    event.type = vst::kVstMidiType;
+    event.byteSize = 24;
+}
+
+bool MidiOutput::sendNote(int32_t note, int32_t velocity, Path path) {
+    return send(noteMessage(note, velocity), path);
+}
+
+bool MidiOutput::sendToTarget(int32_t target, double value, Path path) {
+    if (target == kTargetVelocity) {
+        offset.store(truncateToInt(value), std::memory_order_relaxed);
+        return true;
+    }
+    return send(targetMessage(target, value), path);
+}
+
+bool MidiOutput::send(MidiMessage message, Path path) {
+    return path == Path::kAudioThread ? sendNow(message) : post(message);
+}
+
+bool MidiOutput::sendNow(MidiMessage message) {
+    event.midiData[0] = static_cast<char>(message.status);
+    event.midiData[1] = static_cast<char>(message.data1);
+    event.midiData[2] = static_cast<char>(message.data2);
+    event.midiData[3] = 0;
+    return effect.sendVstEventsToHost(&events);
+}
+
+bool MidiOutput::post(MidiMessage message) {
+    std::lock_guard<std::mutex> lock(postMutex);
+    if (!running) {
+        return false;
+    }
+    const uint32_t t = tail.load(std::memory_order_relaxed);
+    if (t - head.load(std::memory_order_acquire) >= kQueueCapacity) {
+        return false; // full: the audio thread has not run for a long while
+    }
+    slots[t % kQueueCapacity] = {message, epoch.load(std::memory_order_relaxed)};
+    tail.store(t + 1, std::memory_order_release);
+    return true;
+}
+
+void MidiOutput::deliverQueued() {
+    const uint32_t end = tail.load(std::memory_order_acquire);
+    const uint32_t current = epoch.load(std::memory_order_acquire);
+    uint32_t h = head.load(std::memory_order_relaxed);
+    for (; h != end; ++h) {
+        const Slot& slot = slots[h % kQueueCapacity];
+        if (slot.epoch == current) {
+            sendNow(slot.message);
+        }
+    }
+    head.store(h, std::memory_order_release);
+}
+
+void MidiOutput::start() {
+    std::lock_guard<std::mutex> lock(postMutex);
+    running = true;
+}
+
+void MidiOutput::stop() {
+    std::lock_guard<std::mutex> lock(postMutex);
+    running = false;
+    // Whatever is still queued belongs to the run that ends here: a new epoch makes the
+    // audio thread drop it without touching the slots from this thread.
+    epoch.fetch_add(1, std::memory_order_release);
+}
+
+} // namespace engine

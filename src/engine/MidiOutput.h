@@ -1,0 +1,91 @@
+// Every MIDI message the plug-in produces leaves through here. Messages composed on the
+// audio thread (the key scan, held mouse buttons) are handed to the host at once through
+// the audio thread's own event block. Messages composed on any other thread (the on-screen
+// piano, the zeros of a mouse-button release) are never handed to the host from that
+// thread: they wait in a bounded queue that the next audio callback delivers first, in the
+// order they were composed. Hosts treat audioMasterProcessEvents as part of processing, and
+// a call racing the audio thread's own would corrupt a host's event buffer.
+//
+// Between suspend and resume the queue is emptied and refuses messages, so no stale note
+// plays on resume.
+//
+// Threads: sendNow and deliverQueued on the audio thread only, which never waits and never
+// allocates; post on any other thread (posters serialise among themselves on a mutex the
+// audio thread never touches); start and stop on the host's dispatcher thread.
+#pragma once
+
+#include "engine/MidiTarget.h"
+#include "vst/AudioEffectX.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace engine {
+
+struct MidiMessage {
+    uint8_t status;
+    uint8_t data1;
+    uint8_t data2;
+};
+
+// Note On on channel 1; velocity 0 is the note-off. Note and velocity keep their low 7 bits.
+MidiMessage noteMessage(int32_t note, int32_t velocity);
+
+// The message for a target other than kTargetVelocity: Channel Pressure, Pitch Bend or a
+// Control Change, with the value truncated toward zero and clamped to its range.
+MidiMessage targetMessage(int32_t target, double value);
+
+// Where a message is composed, and so how it reaches the host.
+enum class Path {
+    kAudioThread, // inside processReplacing: straight to the host
+    kQueued,      // any other thread: at the start of the next audio callback
+};
+
+class MidiOutput {
+public:
+    static constexpr uint32_t kQueueCapacity = 1024; // a power of two
+
+    explicit MidiOutput(vst::AudioEffectX& effect);
+
+    MidiOutput(const MidiOutput&) = delete;
+    MidiOutput& operator=(const MidiOutput&) = delete;
+
+    // Composers. True when the host accepted the message (kAudioThread) or it was queued
+    // (kQueued). kTargetVelocity sets `velocityOffset` and answers true without a message.
+    bool sendNote(int32_t note, int32_t velocity, Path path);
+    bool sendToTarget(int32_t target, double value, Path path);
+
+    // Audio thread, at the start of each callback: hands every queued message to the host.
+    void deliverQueued();
+
+    void start(); // resume: the queue takes messages
+    void stop();  // suspend: the queue is emptied and refuses messages
+
+    int32_t velocityOffset() const { return offset.load(std::memory_order_relaxed); }
+    void clearVelocityOffset() { offset.store(0, std::memory_order_relaxed); }
+
+private:
+    bool send(MidiMessage message, Path path);
+    bool sendNow(MidiMessage message);
+    bool post(MidiMessage message);
+
+    struct Slot {
+        MidiMessage message;
+        uint32_t epoch; // the run (resume) it was queued in; older runs are dropped
+    };
+
+    vst::AudioEffectX& effect;
+    vst::VstEvents events{};
+    vst::VstMidiEvent event{};
+    std::atomic<int32_t> offset{0};
+
+    std::mutex postMutex;
+    bool running = false; // guarded by postMutex
+    Slot slots[kQueueCapacity] = {};
+    std::atomic<uint32_t> head{0}; // next slot to deliver; written by the audio thread
+    std::atomic<uint32_t> tail{0}; // next slot to fill; written under postMutex
+    std::atomic<uint32_t> epoch{0};
+};
+
+} // namespace engine

@@ -1,0 +1,80 @@
+// The control panel: 19 parameters (knobs, value displays, the two switches, the three
+// assignment buttons, the four mouse-axis menus and the two guide panels). `onChange` turns
+// the panel's values into the settings the engine reads on every audio callback; a plain
+// host setParameter leaves those settings alone until the next program switch or editor
+// change notifies the item.
+//
+// Threads: `onChange` and `layout` run on the host's and editor's threads; the derived
+// settings are atomics read by the audio thread.
+#pragma once
+
+#include "engine/MidiTarget.h"
+#include "groups/ParamGroup.h"
+
+#include <atomic>
+
+namespace engine {
+
+class PanelGroup : public groups::ParamGroup {
+public:
+    static constexpr int kItemCount = 19;
+
+    // Local indices of the items the engine and editor name.
+    enum Item : int {
+        kTitleLeft = 0,
+        kTitleRight = 1,
+        kVelocityDisplay = 2,
+        kVelocity = 3,
+        kTransposeDisplay = 4,
+        kTranspose = 5,
+        kSustainButton = 6,
+        kOctaveDownButton = 7,
+        kOctaveUpButton = 8,
+        kKeyboardSwitch = 9,
+        kMouseSwitch = 10,
+        kSensitivityDisplay = 11,
+        kSensitivity = 12,
+        kUserCcDisplay = 13,
+        kUserCc = 14,
+        kLeftX = 15,
+        kLeftY = 16,
+        kRightX = 17,
+        kRightY = 18,
+    };
+
+    // The axes, in the order of the four menus.
+    enum Axis : int { kAxisLeftX = 0, kAxisLeftY = 1, kAxisRightX = 2, kAxisRightY = 3 };
+
+    static constexpr int kMenuEntryCount = 10;
+    static const char* const kMenuEntries[kMenuEntryCount];
+
+    PanelGroup() : ParamGroup(kItemCount) {}
+
+    int32_t onChange(int index) override;
+    void layout(int x0, int y0) override;
+
+    // The MIDI target of axis-menu entry `entry`; the "user" entry gives `userCc`.
+    static int32_t menuTarget(int32_t entry, int32_t userCc);
+
+    int32_t keyboardOn() const { return keyboard.load(std::memory_order_relaxed); }
+    int32_t mouseOn() const { return mouse.load(std::memory_order_relaxed); }
+    int32_t velocity() const { return noteVelocity.load(std::memory_order_relaxed); }
+    int32_t transpose() const { return semitones.load(std::memory_order_relaxed); }
+    int32_t userCc() const { return controller.load(std::memory_order_relaxed); }
+    int32_t axisTarget(int axis) const { return targets[axis].load(std::memory_order_relaxed); }
+    // MIDI value units per pixel of mouse travel: ("sens" + 0.01) x 3333 / screen width.
+    double sensitivity() const;
+    int32_t screenWidth() const { return screenPixels; }
+
+private:
+    int32_t screenPixels = 1;
+    std::atomic<int32_t> keyboard{0};
+    std::atomic<int32_t> mouse{0};
+    std::atomic<int32_t> noteVelocity{0};
+    std::atomic<int32_t> semitones{0};
+    std::atomic<int32_t> controller{0};
+    std::atomic<int32_t> targets[4] = {};
+    std::atomic<float> sensitivityKnob{0.0f}; // the "sens" value the sensitivity derives from
+};
+
+} // namespace engine

@@ -1,0 +1,53 @@
+// One parameter's description: its name and label towards the host, the kind of control
+// that shows it in the editor, its place on screen, and two integers whose meaning depends
+// on the group (a computer key's virtual-key code and assignment link, a piano key's note,
+// an assignment button's special code). Layouts write descriptors once; afterwards only a
+// computer key's assignment item changes (its note text in `name`, and the keyboard
+// engine's `link` and `pressedNote`).
+//
+// Threads: `link` and `pressedNote` are written by the audio thread and so are atomics;
+// `name` is written and read on the user-interface and host threads only.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace groups {
+
+// Control kinds: which control the editor makes for an item. Any other value makes none.
+enum ControlKind : int32_t {
+    kKindPianoUpper = 0,   // momentary slice of the piano's upper key row
+    kKindPianoLower = 1,   // momentary slice of the piano's lower key row
+    kKindKnob = 2,         // knob
+    kKindDisplay = 3,      // value display of the knob after it
+    kKindKeyButton = 5,    // a computer key, painted by its group
+    kKindGuidePanel = 6,   // passive view: guide texts, or nothing
+    kKindAssignButton = 7, // key button that also completes a learning
+    kKindOnOff = 8,        // on/off switch
+    kKindMenu = 9,         // option menu of mouse-axis targets
+};
+
+constexpr int kDescriptorTextSize = 33; // 32 characters and the NUL
+
+// Copies at most kDescriptorTextSize - 1 characters and the NUL.
+void copyDescriptorText(char* target, const char* source);
+
+struct ParamDescriptor {
+    char name[kDescriptorTextSize];
+    char text[kDescriptorTextSize];
+    int32_t kind;
+    int32_t code;
+    std::atomic<int32_t> link;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    std::atomic<int32_t> pressedNote;
+
+    // Fills every field but `pressedNote`, which keeps its value.
+    ParamDescriptor& set(int32_t kind, int32_t x, int32_t y, const char* name, const char* text,
+                         int32_t code, int32_t width, int32_t height, int32_t link);
+    void setName(const char* newName) { copyDescriptorText(name, newName); }
+};
+
+} // namespace groups

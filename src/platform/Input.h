@@ -1,0 +1,36 @@
+// The input devices and screen facts the engine reads: key and mouse-button state by
+// virtual-key code, the cursor, the screen's size and whether the mouse buttons are
+// swapped. The Windows build reads the system; the headless build reads what a test set
+// (see headless/HeadlessInput.h).
+//
+// Threads: keyState is called from the audio thread and must stay a plain read; the others
+// run on whichever thread asks.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct Point {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// Virtual-key codes of the two mouse buttons as the system reports them physically.
+constexpr int kVkLeftButton = 0x01;
+constexpr int kVkRightButton = 0x02;
+constexpr int kVkMiddleButton = 0x04;
+
+// The 16-bit asynchronous key state: bit 15 set while the key is down, bit 0 set when it was
+// pressed since the previous query.
+int16_t keyState(int virtualKey);
+
+Point cursorPosition();
+
+int screenWidth();
+int screenHeight();
+
+// True when the user has swapped the primary and secondary mouse buttons.
+bool mouseButtonsSwapped();
+
+} // namespace platform

@@ -1,0 +1,34 @@
+// Test controls of the headless platform: the key and button states, cursor and screen
+// that platform::Input reports, and a record of the repaints asked of windows. One set per
+// process; tests that change it reset it with `reset()`.
+//
+// Threads: the states are atomics, so a test may drive them while an audio thread polls.
+#pragma once
+
+#include "platform/Input.h"
+#include "platform/Window.h"
+
+#include <vector>
+
+namespace headless {
+
+void reset(); // all keys up, cursor (0, 0), screen 1024 x 768, buttons not swapped
+
+void setKeyDown(int virtualKey, bool down);
+// Sets the raw 16-bit state that keyState reports (bit 0 included).
+void setKeyState(int virtualKey, int16_t state);
+void setCursor(int x, int y);
+void setScreenSize(int width, int height);
+void setButtonsSwapped(bool swapped);
+
+// How many times cursorPosition() has been called since reset().
+int cursorReads();
+
+struct Invalidation {
+    platform::WindowHandle window;
+    platform::Rect area;
+    bool erase;
+};
+std::vector<Invalidation> takeInvalidations();
+
+} // namespace headless

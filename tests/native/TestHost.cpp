@@ -1,0 +1,119 @@
+#include "TestHost.h"
+
+#include "core/ModuleEntry.h"
+#include "platform/headless/HeadlessInput.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace testing_host {
+
+TestHost* TestHost::current = nullptr;
+
+TestHost::TestHost() {
+    headless::reset();
+    current = this;
+}
+
+TestHost::~TestHost() {
+    if (effect) {
+        effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
+    }
+    current = nullptr;
+}
+
+vst::AEffect* TestHost::load(bool resume) {
+    effect = zabrinMain(&TestHost::callback);
+    if (effect && resume) {
+        dispatch(vst::effMainsChanged, 0, 1);
+    }
+    return effect;
+}
+
+core::PerformerEffectWithEditor& TestHost::plugin() {
+    if (!effect) {
+        throw std::logic_error("no plug-in loaded");
+    }
+    return *static_cast<core::PerformerEffectWithEditor*>(effect->object);
+}
+
+intptr_t TestHost::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    intptr_t answer = effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    if (opcode == vst::effClose) {
+        effect = nullptr;
+    }
+    return answer;
+}
+
+void TestHost::process(int blocks) {
+    for (int i = 0; i < blocks; ++i) {
+        effect->processReplacing(effect, nullptr, nullptr, 128);
+    }
+}
+
+std::vector<MidiBytes> TestHost::takeMidi() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<MidiBytes> taken;
+    taken.swap(midi);
+    return taken;
+}
+
+std::vector<HostCall> TestHost::takeCalls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<HostCall> taken;
+    taken.swap(calls);
+    return taken;
+}
+
+std::vector<HostCall> TestHost::callsWith(int32_t opcode) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<HostCall> found;
+    for (const HostCall& c : calls) {
+        if (c.opcode == opcode) {
+            found.push_back(c);
+        }
+    }
+    return found;
+}
+
+intptr_t VSTCALL TestHost::callback(vst::AEffect*, int32_t opcode, int32_t index, intptr_t value,
+                                    void* ptr, float opt) {
+    TestHost* host = current;
+    if (!host) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(host->mutex);
+    host->calls.push_back({opcode, index, value, opt});
+    switch (opcode) {
+    case vst::audioMasterVersion:
+        return host->versionAnswer;
+    case vst::audioMasterProcessEvents: {
+        auto* events = static_cast<vst::VstEvents*>(ptr);
+        for (int32_t i = 0; i < events->numEvents; ++i) {
+            auto* e = reinterpret_cast<vst::VstMidiEvent*>(events->events[i]);
+            host->midi.push_back(
+                {static_cast<uint8_t>(e->midiData[0]), static_cast<uint8_t>(e->midiData[1]),
+                 static_cast<uint8_t>(e->midiData[2]), static_cast<uint8_t>(e->midiData[3])});
+        }
+        return host->processEventsAnswer;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::string hex(const MidiBytes& m) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X %02X %02X %02X", m[0], m[1], m[2], m[3]);
+    return text;
+}
+
+std::vector<std::string> hex(const std::vector<MidiBytes>& messages) {
+    std::vector<std::string> texts;
+    for (const MidiBytes& m : messages) {
+        texts.push_back(hex(m));
+    }
+    return texts;
+}
+
+} // namespace testing_host

@@ -1,0 +1,64 @@
+// A recording host for the native tests: answers the host callback as a DAW would and
+// keeps every call, the MIDI bytes of each audioMasterProcessEvents among them. Also resets
+// the headless platform, so each test starts with all keys up and a 1024 x 768 screen.
+//
+// Threads: calls are recorded under a mutex, so an audio thread and another thread may call
+// the host at once.
+#pragma once
+
+#include "core/PerformerEffectWithEditor.h"
+#include "vst/VstAbi.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testing_host {
+
+struct HostCall {
+    int32_t opcode;
+    int32_t index;
+    intptr_t value;
+    float opt;
+};
+
+using MidiBytes = std::array<uint8_t, 4>;
+
+class TestHost {
+public:
+    TestHost();
+    ~TestHost();
+
+    // Makes a plug-in through the module entry, as a host does, and switches it on.
+    vst::AEffect* load(bool resume = true);
+    core::PerformerEffectWithEditor& plugin();
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                      float opt = 0.0f);
+    void process(int blocks = 1);
+
+    // MIDI handed to the host since the last take, in order.
+    std::vector<MidiBytes> takeMidi();
+    std::vector<HostCall> takeCalls();
+    std::vector<HostCall> callsWith(int32_t opcode);
+
+    intptr_t versionAnswer = 2400;
+    intptr_t processEventsAnswer = 1;
+
+    static TestHost* current;
+
+private:
+    static intptr_t VSTCALL callback(vst::AEffect* effect, int32_t opcode, int32_t index,
+                                     intptr_t value, void* ptr, float opt);
+
+    std::mutex mutex;
+    std::vector<HostCall> calls;
+    std::vector<MidiBytes> midi;
+    vst::AEffect* effect = nullptr;
+};
+
+std::string hex(const MidiBytes& m);
+std::vector<std::string> hex(const std::vector<MidiBytes>& messages);
+
+} // namespace testing_host
