@@ -48,10 +48,13 @@ zabrin_wine_prefix() {
 }
 
 # Keeps one Wine process (and so Wine's desktop) alive: each test then starts in about
-# 0.1 s instead of bringing the desktop up anew. $1 is the keep-alive program.
+# 0.1 s instead of bringing the desktop up anew. $1 is the keep-alive program. Returns once
+# the desktop is up, so that Wine's server and desktop processes belong to these two
+# programs (whose output goes nowhere) and never hold a test's output pipe open.
 zabrin_start_keepalive() {
     wine "$1" >/dev/null 2>&1 &
     zabrin_keepalive_pid=$!
+    wine "$1" --once >/dev/null 2>&1
 }
 
 # Ends what the functions above started: the keep-alive process, this prefix's wineserver

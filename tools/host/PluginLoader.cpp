@@ -216,11 +216,13 @@ void PluginInstance::process(int32_t frames) {
     sampleTime.store(now + frames, std::memory_order_relaxed);
 }
 
-void PluginInstance::close() {
-    if (record) {
-        record->dispatcher(record, vst::effClose, 0, 0, nullptr, 0.0f);
-        record = nullptr;
+intptr_t PluginInstance::close() {
+    if (!record) {
+        return 0;
     }
+    vst::AEffect* closing = record;
+    record = nullptr;
+    return closing->dispatcher(closing, vst::effClose, 0, 0, nullptr, 0.0f);
 }
 
 } // namespace host

@@ -33,6 +33,7 @@ public:
     // Loads the library and finds `main`. False, with the reason in `error`, otherwise.
     bool load(const std::string& path, std::string& error);
     PluginEntry entry() const { return mainEntry; }
+    void* handle() const { return module; } // the HMODULE
 
 private:
     void* module = nullptr; // HMODULE
@@ -105,8 +106,9 @@ public:
     void process(int32_t frames);
     int64_t samplesProcessed() const { return sampleTime.load(std::memory_order_relaxed); }
 
-    // effClose; the record is gone afterwards.
-    void close();
+    // effClose, answering what the plug-in answered (0 when already closed); the record is
+    // gone afterwards.
+    intptr_t close();
 
 private:
     PluginInstance(vst::AEffect* record, HostRecorder& recorder);

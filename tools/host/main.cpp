@@ -14,6 +14,7 @@
 
 #include <mmsystem.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -101,19 +102,46 @@ void pumpMessages() {
     }
 }
 
-// Prints the MIDI and the parameter changes that reached the host since the last call.
-void printHostTraffic(host::HostRecorder& recorder, double sampleRate) {
-    for (const host::HostCallRecord& call : recorder.takeCalls()) {
-        if (call.opcode == vst::audioMasterAutomate) {
-            std::printf("-- parameter %d set to %g\n", call.index, call.opt);
+// Prints the MIDI and the parameter changes that reached the host. A held mouse button
+// sends its value on every audio callback: a run of identical messages is shown once, with
+// a count when the run ends.
+class TrafficPrinter {
+public:
+    explicit TrafficPrinter(double rate) : sampleRate(rate) {}
+
+    void print(host::HostRecorder& recorder) {
+        for (const host::HostCallRecord& call : recorder.takeCalls()) {
+            if (call.opcode == vst::audioMasterAutomate) {
+                endRun();
+                std::printf("-- parameter %d set to %g\n", call.index, call.opt);
+            }
         }
+        for (const host::MidiRecord& midi : recorder.takeMidi()) {
+            if (repeats >= 0 && midi.bytes == last) {
+                ++repeats;
+                continue;
+            }
+            endRun();
+            const double seconds = static_cast<double>(midi.sampleTime) / sampleRate;
+            std::printf("%9.3f  %s\n", seconds, host::formatMidi(midi.bytes).c_str());
+            last = midi.bytes;
+            repeats = 0;
+        }
+        std::fflush(stdout);
     }
-    for (const host::MidiRecord& midi : recorder.takeMidi()) {
-        const double seconds = static_cast<double>(midi.sampleTime) / sampleRate;
-        std::printf("%9.3f  %s\n", seconds, host::formatMidi(midi.bytes).c_str());
+
+    void endRun() {
+        if (repeats > 0) {
+            std::printf("           (the same, %d more times)\n", repeats);
+        }
+        repeats = -1;
     }
-    std::fflush(stdout);
-}
+
+private:
+    double sampleRate;
+    std::array<uint8_t, 4> last{};
+    int repeats = -1; // -1: nothing printed yet in this run
+};
 
 } // namespace
 
@@ -175,6 +203,7 @@ int main(int argc, char** argv) {
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kIdleHz));
     auto next = started;
     double demoEndMs = -1;
+    TrafficPrinter printer(options.sampleRate);
     while (!stopRequested.load()) {
         const double elapsedMs =
             std::chrono::duration<double, std::milli>(Clock::now() - started).count();
@@ -189,7 +218,7 @@ int main(int argc, char** argv) {
         }
         plugin->dispatch(vst::effEditIdle);
         pumpMessages();
-        printHostTraffic(recorder, options.sampleRate);
+        printer.print(recorder);
         next += tick;
         std::this_thread::sleep_until(next);
     }
@@ -202,7 +231,8 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     clock.stop();
-    printHostTraffic(recorder, options.sampleRate);
+    printer.print(recorder);
+    printer.endRun();
     timeEndPeriod(1);
 
     plugin->dispatch(vst::effMainsChanged, 0, 0);

@@ -1,0 +1,33 @@
+// The fixture of the end-to-end tests: the real zabrin.dll, loaded from beside the test
+// program through the host's own loader, with a recording host callback.
+#pragma once
+
+#include "PluginLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wine_test {
+
+using Bytes = std::array<uint8_t, 4>;
+
+// A file beside the running test program.
+std::string besideTestProgram(const std::string& name);
+
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // The MIDI bytes the host received since the last call, in order.
+    std::vector<Bytes> takeBytes();
+
+    host::PluginLibrary library;
+    host::HostRecorder recorder;
+    std::unique_ptr<host::PluginInstance> plugin; // closed before the library goes
+};
+
+} // namespace wine_test
