@@ -44,9 +44,13 @@ if [[ -n "${built[native-asan]:-}" ]]; then
     stage "native tests, ASan+UBSan" ctest --preset native-asan -j2
 fi
 if [[ -n "${built[native-tsan]:-}" ]]; then
-    # TSan's shadow memory needs the narrower address-space randomisation that setarch -R
-    # gives on kernels with many random mmap bits.
-    stage "native tests, TSan" setarch "$(uname -m)" -R ctest --preset native-tsan -j2
+    # TSan cannot map its shadow memory on kernels with many random mmap bits; without
+    # address-space randomisation (setarch -R, where allowed) it always can.
+    norandom=()
+    if setarch "$(uname -m)" -R true 2>/dev/null; then
+        norandom=(setarch "$(uname -m)" -R)
+    fi
+    stage "native tests, TSan" "${norandom[@]}" ctest --preset native-tsan -j2
 fi
 
 wine_tests() (
