@@ -44,6 +44,23 @@ TEST_F(EditorLifecycleTest, OpenMakesAChildWindowAndCloseDestroysIt) {
     EXPECT_EQ(headless::windows().size(), 1u);
 }
 
+TEST_F(EditorLifecycleTest, OpenCloseCyclesReleaseWhatTheyTake) {
+    kit::Bitmap* background = editor().backgroundBitmap();
+    ASSERT_EQ(background->referenceCount(), 1);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        open();
+        // The frame, four displays, 65 key buttons and four menus share the background.
+        EXPECT_EQ(background->referenceCount(), 1 + 1 + 4 + 65 + 4);
+        host.dispatch(vst::effEditClose);
+        EXPECT_EQ(background->referenceCount(), 1);
+    }
+    // A host that opens again without closing gets one window, not two.
+    open();
+    open();
+    EXPECT_EQ(headless::windows().size(), 1u);
+    EXPECT_EQ(background->referenceCount(), 1 + 1 + 4 + 65 + 4);
+}
+
 TEST_F(EditorLifecycleTest, EachInstanceHasItsOwnEditorWindow) {
     platform::WindowHandle first = open();
     TestHost other;
