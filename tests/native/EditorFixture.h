@@ -57,6 +57,21 @@ protected:
         return plugin().getEditorWindow();
     }
 
+    // A left click at `at`: the button goes down there, the steps follow while the kit tracks
+    // the mouse, then the button is up.
+    void leftClick(kit::Point at, std::vector<headless::MouseStep> then = {}) {
+        press(platform::kVkLeftButton, at, std::move(then));
+    }
+    void rightClick(kit::Point at) { press(platform::kVkRightButton, at, {}); }
+    void middleClick(kit::Point at) { press(platform::kVkMiddleButton, at, {}); }
+    void press(int button, kit::Point at, std::vector<headless::MouseStep> then) {
+        headless::setKeyDown(button, true);
+        headless::setCursor(at.x, at.y);
+        headless::scriptMouse(std::move(then));
+        headless::click(plugin().getEditorWindow(), {at.x, at.y});
+        headless::setKeyDown(button, false);
+    }
+
     const platform::Image& screen() {
         const platform::Image* pixels = headless::windowPixels(plugin().getEditorWindow());
         EXPECT_NE(pixels, nullptr);
