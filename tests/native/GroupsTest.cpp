@@ -32,8 +32,8 @@ TEST_F(GroupsTest, GlobalIndexMapsToGroupAndLocalIndex) {
     };
     core::PerformerEffect& p = plugin();
     const Row rows[] = {
-        {0, &p.pianoGroup(), 0},     {132, &p.pianoGroup(), 132}, {133, &p.panelGroup(), 0},
-        {151, &p.panelGroup(), 18},  {152, &p.qwertyGroup(), 0},  {213, &p.qwertyGroup(), 61},
+        {0, &p.pianoGroup(), 0},     {132, &p.pianoGroup(), 132},  {133, &p.panelGroup(), 0},
+        {151, &p.panelGroup(), 18},  {152, &p.qwertyGroup(), 0},   {213, &p.qwertyGroup(), 61},
         {214, &p.qwertyGroup(), 62}, {275, &p.qwertyGroup(), 123},
     };
     for (const Row& r : rows) {
@@ -54,9 +54,9 @@ TEST_F(GroupsTest, ParametersOutsideTheRangeReadZeroAndWriteNothing) {
     EXPECT_EQ(p.getParameter(276), 0.0f);
     EXPECT_EQ(p.getParameter(-7), 0.0f);
     char text[64] = "stale";
-    for (auto op : {&core::PerformerEffect::getParameterName,
-                    &core::PerformerEffect::getParameterLabel,
-                    &core::PerformerEffect::getParameterDisplay}) {
+    for (auto op :
+         {&core::PerformerEffect::getParameterName, &core::PerformerEffect::getParameterLabel,
+          &core::PerformerEffect::getParameterDisplay}) {
         std::strcpy(text, "stale");
         (p.*op)(276, text);
         EXPECT_STREQ(text, "");
@@ -83,9 +83,9 @@ TEST_F(GroupsTest, AssignmentValuesGiveTheirNoteTexts) {
         float value;
         const char* text;
     };
-    const Row rows[] = {{60.0f, "C3"}, {61.9f, "Db3"}, {0.0f, "C-2"}, {11.0f, "B-2"},
-                        {12.0f, "C-1"}, {23.0f, "B-1"}, {24.0f, "C0"}, {127.0f, "G8"},
-                        {128.0f, "Er"}, {-0.5f, "C-2"}, {-1.0f, ""},   {-2.0f, "sus"},
+    const Row rows[] = {{60.0f, "C3"},   {61.9f, "Db3"},  {0.0f, "C-2"},  {11.0f, "B-2"},
+                        {12.0f, "C-1"},  {23.0f, "B-1"},  {24.0f, "C0"},  {127.0f, "G8"},
+                        {128.0f, "Er"},  {-0.5f, "C-2"},  {-1.0f, ""},    {-2.0f, "sus"},
                         {-3.0f, "oct-"}, {-4.0f, "oct+"}, {-5.0f, "err"}, {-1e30f, "err"},
                         {1e30f, "Er"}};
     // Each row in its own key's assignment; the switch rebuilds every text from the values.
@@ -112,11 +112,16 @@ TEST_F(GroupsTest, PianoSectionsTileSevenOctaves) {
     const int x0 = 26;
     const int y0 = 190;
     const Row rows[] = {
-        {0, "C0", 24, x0, y0, 6, 34},           {1, "Db0", 25, x0 + 6, y0, 7, 34},
-        {36, "C3", 60, x0 + 216, y0, 6, 34},    {37, "Db3", 61, x0 + 222, y0, 7, 34},
-        {83, "B6", 107, x0 + 499, y0, 5, 34},   {84, "C0", 24, x0, y0 + 34, 10, 22},
-        {86, "E0", 28, x0 + 20, y0 + 34, 11, 22}, {91, "C1", 36, x0 + 72, y0 + 34, 10, 22},
-        {105, "C3", 60, x0 + 216, y0 + 34, 10, 22}, {132, "B6", 107, x0 + 494, y0 + 34, 10, 22},
+        {0, "C0", 24, x0, y0, 6, 34},
+        {1, "Db0", 25, x0 + 6, y0, 7, 34},
+        {36, "C3", 60, x0 + 216, y0, 6, 34},
+        {37, "Db3", 61, x0 + 222, y0, 7, 34},
+        {83, "B6", 107, x0 + 499, y0, 5, 34},
+        {84, "C0", 24, x0, y0 + 34, 10, 22},
+        {86, "E0", 28, x0 + 20, y0 + 34, 11, 22},
+        {91, "C1", 36, x0 + 72, y0 + 34, 10, 22},
+        {105, "C3", 60, x0 + 216, y0 + 34, 10, 22},
+        {132, "B6", 107, x0 + 494, y0 + 34, 10, 22},
     };
     for (const Row& r : rows) {
         const ParamDescriptor& p = d(r.item);

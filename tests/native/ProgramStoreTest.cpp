@@ -49,8 +49,8 @@ TEST_F(ProgramStoreTest, PresetProgramsHoldTheirLayouts) {
         float value;
     };
     const Row rows[] = {
-        {1, 256, 36}, {1, 229, 59}, {1, 243, -1}, {1, 215, 58}, {1, 265, 52}, {1, 270, -2},
-        {2, 214, 36}, {2, 270, 92}, {2, 275, 97}, {2, 243, 65},
+        {1, 256, 36}, {1, 229, 59}, {1, 243, -1}, {1, 215, 58}, {1, 265, 52},
+        {1, 270, -2}, {2, 214, 36}, {2, 270, 92}, {2, 275, 97}, {2, 243, 65},
     };
     for (const Row& r : rows) {
         host.dispatch(vst::effSetProgram, 0, r.program);
@@ -97,8 +97,8 @@ public:
 
 TEST(ProgramSwitchTest, SelectingTheCurrentProgramSavesAndNotifiesWithoutSetting) {
     TestHost host;
-    CountingEffect effect(+[](vst::AEffect*, int32_t, int32_t, intptr_t, void*,
-                              float) -> intptr_t { return 0; });
+    CountingEffect effect(
+        +[](vst::AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t { return 0; });
     effect.setProgram(1);
     EXPECT_EQ(effect.sets, 276) << "a switch to another program sets every parameter";
     effect.sets = 0;
@@ -156,12 +156,12 @@ TEST(Float2StringTest, EightCharactersWithTruncatedFraction) {
         float value;
         const char* text;
     };
-    for (Row r : {Row{1.0f, "1.000000"}, Row{0.5f, "0.500000"}, Row{60.0f, "60.00000"},
-                  Row{127.0f, "127.0000"}, Row{-1.0f, "-1.00000"}, Row{0.7f, "0.699999"},
-                  Row{-4.0f, "-4.00000"}, Row{0.0f, "0.000000"}, Row{1234567.0f, "1234567."},
-                  Row{12345678.0f, "12345678"}, Row{-9999999.0f, "-9999999"},
-                  Row{1e9f, " Huge!  "}, Row{-1e8f, " Huge!  "},
-                  Row{std::numeric_limits<float>::infinity(), " Huge!  "}}) {
+    for (Row r :
+         {Row{1.0f, "1.000000"}, Row{0.5f, "0.500000"}, Row{60.0f, "60.00000"},
+          Row{127.0f, "127.0000"}, Row{-1.0f, "-1.00000"}, Row{0.7f, "0.699999"},
+          Row{-4.0f, "-4.00000"}, Row{0.0f, "0.000000"}, Row{1234567.0f, "1234567."},
+          Row{12345678.0f, "12345678"}, Row{-9999999.0f, "-9999999"}, Row{1e9f, " Huge!  "},
+          Row{-1e8f, " Huge!  "}, Row{std::numeric_limits<float>::infinity(), " Huge!  "}}) {
         char text[16];
         std::memset(text, 'x', sizeof text);
         vst::AudioEffectX::float2string(r.value, text);
