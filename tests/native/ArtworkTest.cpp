@@ -198,14 +198,14 @@ TEST(SmallBitmaps, SwitchIsDarkRedOffAboveRedOnEachInAGreyRim) {
 }
 
 // The piano's sections, as the piano lays out one octave at the origin.
-struct PianoFixture : ::testing::Test {
-    PianoFixture() { piano.layout(0, 0); }
+struct PianoKeyBitmaps : ::testing::Test {
+    PianoKeyBitmaps() { piano.layout(0, 0); }
     groups::PianoGroup piano;
     Picture top = committedPicture(131);
     Picture bottom = committedPicture(132);
 };
 
-TEST_F(PianoFixture, EachSectionsSliceShowsItsKeyReleasedAndPressed) {
+TEST_F(PianoKeyBitmaps, EachSectionsSliceShowsItsKeyReleasedAndPressed) {
     auto sliceDiffers = [](const Picture& p, int left, int right, int h) {
         for (int y = 0; y < h; ++y)
             for (int x = left; x < right; ++x)
@@ -238,7 +238,7 @@ TEST_F(PianoFixture, EachSectionsSliceShowsItsKeyReleasedAndPressed) {
     }
 }
 
-TEST_F(PianoFixture, KeyEdgesFallOnTheSectionBoundaries) {
+TEST_F(PianoKeyBitmaps, KeyEdgesFallOnTheSectionBoundaries) {
     // A white key's separator line is its first column, darker than the key's middle; a
     // black key is dark across its whole section and no wider. Checked in both states.
     const int row = 10;
@@ -268,8 +268,8 @@ TEST_F(PianoFixture, KeyEdgesFallOnTheSectionBoundaries) {
     }
 }
 
-struct BackgroundFixture : ::testing::Test {
-    BackgroundFixture() {
+struct BackgroundBitmap : ::testing::Test {
+    BackgroundBitmap() {
         panel.layout(0, 0);
         keys.layout(artwork::kKeyboardX, artwork::kKeyboardY);
     }
@@ -278,7 +278,7 @@ struct BackgroundFixture : ::testing::Test {
     Picture bg = committedPicture(128);
 };
 
-TEST_F(BackgroundFixture, IsBlackWhereNothingIsPlaced) {
+TEST_F(BackgroundBitmap, IsBlackWhereNothingIsPlaced) {
     struct Area {
         const char* what;
         int left, top, right, bottom;
@@ -295,7 +295,7 @@ TEST_F(BackgroundFixture, IsBlackWhereNothingIsPlaced) {
                 ASSERT_EQ(bg.at(x, y).luma(), 0) << a.what << " at " << x << "," << y;
 }
 
-TEST_F(BackgroundFixture, KnobFacesAreRoundAndLightUnderEachKnob) {
+TEST_F(BackgroundBitmap, KnobFacesAreRoundAndLightUnderEachKnob) {
     int knobs = 0;
     for (int i = 0; i < engine::PanelGroup::kItemCount; ++i) {
         const ParamDescriptor& d = panel.descriptor(i);
@@ -312,7 +312,7 @@ TEST_F(BackgroundFixture, KnobFacesAreRoundAndLightUnderEachKnob) {
     EXPECT_EQ(knobs, 4);
 }
 
-TEST_F(BackgroundFixture, EveryTextStandsOutFromWhatIsUnderIt) {
+TEST_F(BackgroundBitmap, EveryTextStandsOutFromWhatIsUnderIt) {
     struct Place {
         std::string what;
         int left, top, right, bottom; // the pixels the text goes over
@@ -355,7 +355,7 @@ TEST_F(BackgroundFixture, EveryTextStandsOutFromWhatIsUnderIt) {
     }
 }
 
-TEST_F(BackgroundFixture, LinesTheEditorDrawsRemainVisibleInThePicture) {
+TEST_F(BackgroundBitmap, LinesTheEditorDrawsRemainVisibleInThePicture) {
     // The editor draws the piano's end lines and the arrow in grey 33 into the background;
     // the picture must not already be that colour there, or the drawing could not be seen.
     for (int y = 190; y < 242; ++y) {
