@@ -102,17 +102,38 @@ TEST(MidiQueueBeforeResumeTest, NothingIsQueuedBeforeTheFirstResume) {
     EXPECT_FALSE(host.plugin().midiOutput().sendNote(60, 127, Path::kQueued));
 }
 
-TEST_F(MidiOutputTest, FullQueueRefusesInsteadOfOverwriting) {
+TEST_F(MidiOutputTest, FullQueueKeepsRoomForNoteOffs) {
     engine::MidiOutput& midi = plugin().midiOutput();
-    for (uint32_t i = 0; i < engine::MidiOutput::kQueueCapacity; ++i) {
+    const uint32_t noteOnRoom =
+        engine::MidiOutput::kQueueCapacity - engine::MidiOutput::kRestReserve;
+    for (uint32_t i = 0; i < noteOnRoom; ++i) {
         ASSERT_TRUE(midi.sendNote(static_cast<int32_t>(i % 128), 1, Path::kQueued)) << i;
     }
-    EXPECT_FALSE(midi.sendNote(5, 5, Path::kQueued));
+    EXPECT_FALSE(midi.sendNote(5, 5, Path::kQueued)) << "a Note On may not take the reserve";
+    EXPECT_FALSE(midi.sendToTarget(1, 64.0, Path::kQueued));
+    for (uint32_t i = 0; i < engine::MidiOutput::kRestReserve; ++i) {
+        ASSERT_TRUE(midi.sendNote(static_cast<int32_t>(i), 0, Path::kQueued)) << i;
+    }
+    EXPECT_FALSE(midi.sendToTarget(224, 0.0, Path::kQueued)) << "now the queue is full";
     Messages delivered = block();
     ASSERT_EQ(delivered.size(), engine::MidiOutput::kQueueCapacity);
     EXPECT_EQ(delivered.front(), "90 00 01 00");
-    EXPECT_EQ(delivered.back(), "90 7F 01 00");
+    EXPECT_EQ(delivered[noteOnRoom - 1], "90 7F 01 00");
+    EXPECT_EQ(delivered.back(), "90 7F 00 00");
     EXPECT_TRUE(midi.sendNote(5, 5, Path::kQueued));
+}
+
+TEST(MidiRestTest, MessagesThatBringSomethingBackToRest) {
+    using engine::isRest;
+    using engine::noteMessage;
+    using engine::targetMessage;
+    EXPECT_TRUE(isRest(noteMessage(60, 0)));
+    EXPECT_FALSE(isRest(noteMessage(60, 1)));
+    EXPECT_TRUE(isRest(targetMessage(7, 0.0)));
+    EXPECT_FALSE(isRest(targetMessage(7, 3.0)));
+    EXPECT_TRUE(isRest(targetMessage(208, 0.0)));
+    EXPECT_TRUE(isRest(targetMessage(224, 0.0)));
+    EXPECT_FALSE(isRest(targetMessage(224, 1.0)));
 }
 
 } // namespace
