@@ -10,6 +10,7 @@
 #pragma once
 
 #include "groups/ParamGroup.h"
+#include "groups/Truncate.h"
 
 namespace groups {
 
@@ -54,7 +55,7 @@ public:
     static void assignmentText(float assignment, const SpecialTexts& special, char* text);
 
     static constexpr int assignmentItem(int key) { return kKeyCount + key; }
-    int32_t assignment(int key) const;
+    int32_t assignment(int key) const { return truncateToInt(value(assignmentItem(key))); }
 
     std::atomic<int32_t> selectedKey{-1};
     // Whether the right mouse button was down at the editor's last control change.

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what building and testing Zabrin needs on Debian 12: the native toolchain and
+# test libraries, the MinGW-w64 cross compilers, Wine and a virtual X server. Idempotent:
+# when every package is present it only asks dpkg and returns.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ clang         # native build, sanitizers, libFuzzer
+    googletest libgtest-dev             # GoogleTest: sources for MinGW, libraries for Linux
+    libbenchmark-dev                    # the native benchmarks
+    g++-mingw-w64-x86-64 g++-mingw-w64-i686 # zabrin.dll, 64-bit and 32-bit
+    wine wine64                         # runs the Windows test programs and the host
+    xvfb xauth                          # a virtual display for Wine's windows
+    fonts-liberation                    # the fonts Wine substitutes for Arial
+    imagemagick                         # turns window captures into PNG
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+    if [[ "$status" != "install ok installed" ]]; then
+        missing+=("$package")
+    fi
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo=()
+if ((EUID != 0)); then
+    if ! command -v sudo >/dev/null; then
+        echo "install-deps: run as root (or install sudo) to install: ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q "${missing[@]}"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds the native test bed under ASan+UBSan
+# and under TSan, and zabrin.dll for 64-bit and 32-bit Windows, then runs the native tests
+# under both sanitizers and the end-to-end tests of the 64-bit DLL under Wine on a virtual
+# display of its own. Every stage runs even when an earlier one failed (a build failure
+# skips only the tests of that build); the exit status is non-zero if any stage failed.
+set -uo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+started=$(date +%s)
+
+scripts/install-deps.sh || exit 1
+
+failed=()
+declare -A built
+
+stage() {
+    local name=$1
+    shift
+    local begin
+    begin=$(date +%s)
+    echo "=== $name"
+    if "$@"; then
+        echo "=== $name: passed ($(($(date +%s) - begin)) s)"
+        return 0
+    fi
+    echo "=== $name: FAILED ($(($(date +%s) - begin)) s)"
+    failed+=("$name")
+    return 1
+}
+
+build() {
+    cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j2
+}
+
+for preset in native-asan native-tsan win64 win32; do
+    if stage "build $preset" build "$preset"; then
+        built[$preset]=1
+    fi
+done
+
+if [[ -n "${built[native-asan]:-}" ]]; then
+    stage "native tests, ASan+UBSan" ctest --preset native-asan -j2
+fi
+if [[ -n "${built[native-tsan]:-}" ]]; then
+    # TSan's shadow memory needs the narrower address-space randomisation that setarch -R
+    # gives on kernels with many random mmap bits.
+    stage "native tests, TSan" setarch "$(uname -m)" -R ctest --preset native-tsan -j2
+fi
+
+wine_tests() (
+    source "$root/scripts/wine-env.sh"
+    trap zabrin_cleanup EXIT
+    trap 'exit 130' INT TERM
+    # Always a private display: the tests inject keys and move the pointer, which must not
+    # reach a person's desktop, and a desktop's own input would disturb the tests.
+    zabrin_start_xvfb || return 1
+    zabrin_wine_prefix "$root/build/wine-prefix" fresh || return 1
+    zabrin_start_keepalive "$root/build/win64/tests/wine/wine-keepalive.exe"
+    ctest --preset win64 -j2
+)
+if [[ -n "${built[win64]:-}" ]]; then
+    stage "Wine end-to-end tests, win64" wine_tests
+fi
+
+elapsed=$(($(date +%s) - started))
+if ((${#failed[@]})); then
+    echo "test.sh: FAILED after ${elapsed} s: ${failed[*]}"
+    exit 1
+fi
+echo "test.sh: all passed in ${elapsed} s"

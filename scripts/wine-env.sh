@@ -1,0 +1,73 @@
+# Sourced by test.sh and run.sh: a Wine prefix of our own under build/, a virtual X display
+# when one is needed, and the clean-up of both. Wine facts behind these steps are in the
+# team's Wine notes: overrides that skip the Mono and Gecko installers, an unmanaged X11
+# driver (no window manager under Xvfb), and a keep-alive process during test runs.
+
+zabrin_xvfb_pid=""
+zabrin_keepalive_pid=""
+
+# Starts Xvfb on a free display number and exports DISPLAY.
+zabrin_start_xvfb() {
+    local displayfile
+    displayfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+    zabrin_xvfb_pid=$!
+    local tries=0
+    until [[ -s "$displayfile" ]]; do
+        if ! kill -0 "$zabrin_xvfb_pid" 2>/dev/null || ((tries++ > 100)); then
+            echo "Xvfb did not start" >&2
+            rm -f "$displayfile"
+            return 1
+        fi
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n1 "$displayfile")"
+    rm -f "$displayfile"
+}
+
+# Points Wine at the prefix $1 and creates it there unless it is ready. With "fresh" as $2
+# an existing prefix is thrown away first.
+zabrin_wine_prefix() {
+    export WINEPREFIX="$1"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    local stamp="$WINEPREFIX/.zabrin-ready"
+    if [[ "${2:-}" == fresh ]]; then
+        rm -rf "$WINEPREFIX"
+    fi
+    if [[ -f "$stamp" ]]; then
+        return 0
+    fi
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wineserver -w
+    touch "$stamp"
+}
+
+# Keeps one Wine process (and so Wine's desktop) alive: each test then starts in about
+# 0.1 s instead of bringing the desktop up anew. $1 is the keep-alive program.
+zabrin_start_keepalive() {
+    wine "$1" >/dev/null 2>&1 &
+    zabrin_keepalive_pid=$!
+}
+
+# Ends what the functions above started: the keep-alive process, this prefix's wineserver
+# (which exits by itself once no program runs) and Xvfb.
+zabrin_cleanup() {
+    if [[ -n "$zabrin_keepalive_pid" ]]; then
+        kill "$zabrin_keepalive_pid" 2>/dev/null || true
+        wait "$zabrin_keepalive_pid" 2>/dev/null || true
+        zabrin_keepalive_pid=""
+    fi
+    if [[ -n "${WINEPREFIX:-}" && -d "$WINEPREFIX" ]]; then
+        timeout 60 wineserver -w 2>/dev/null || wineserver -k 2>/dev/null || true
+    fi
+    if [[ -n "$zabrin_xvfb_pid" ]]; then
+        kill "$zabrin_xvfb_pid" 2>/dev/null || true
+        wait "$zabrin_xvfb_pid" 2>/dev/null || true
+        zabrin_xvfb_pid=""
+    fi
+}

@@ -1,0 +1,45 @@
+#include "AudioClock.h"
+
+#include <chrono>
+
+namespace host {
+
+AudioClock::AudioClock(PluginInstance& instance, double rate, int32_t frames)
+    : plugin(instance), sampleRate(rate), blockSize(frames) {}
+
+AudioClock::~AudioClock() {
+    stop();
+}
+
+void AudioClock::start() {
+    if (running.exchange(true)) {
+        return;
+    }
+    thread = std::thread([this] { run(); });
+}
+
+void AudioClock::stop() {
+    running.store(false);
+    if (thread.joinable()) {
+        thread.join();
+    }
+}
+
+void AudioClock::run() {
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(blockSize / sampleRate));
+    auto next = Clock::now();
+    while (running.load(std::memory_order_relaxed)) {
+        plugin.process(blockSize);
+        count.fetch_add(1, std::memory_order_relaxed);
+        next += period;
+        const auto now = Clock::now();
+        if (now - next > 20 * period) {
+            next = now; // fell far behind (a stalled machine): resume the pace, skip no blocks
+        }
+        std::this_thread::sleep_until(next);
+    }
+}
+
+} // namespace host
