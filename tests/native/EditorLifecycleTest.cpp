@@ -61,6 +61,19 @@ TEST_F(EditorLifecycleTest, OpenCloseCyclesReleaseWhatTheyTake) {
     EXPECT_EQ(background->referenceCount(), 1 + 1 + 4 + 65 + 4);
 }
 
+TEST_F(EditorLifecycleTest, ReopenedEditorShowsValuesSetWhileClosed) {
+    open();
+    host.dispatch(vst::effEditClose);
+    vst::AEffect* e = plugin().getAeffect();
+    e->setParameter(e, 136, 0.25f);
+    e->setParameter(e, 150, 3.0f);
+    open();
+    EXPECT_EQ(editor().control(136)->getValue(), 0.25f);
+    EXPECT_EQ(editor().control(135)->getValue(), 0.25f); // its display
+    EXPECT_EQ(editor().control(150)->getValue(), 3.0f);
+    EXPECT_EQ(editor().control(214)->getValue(), plugin().getParameter(214));
+}
+
 TEST_F(EditorLifecycleTest, EachInstanceHasItsOwnEditorWindow) {
     platform::WindowHandle first = open();
     TestHost other;

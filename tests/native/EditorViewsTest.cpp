@@ -389,6 +389,24 @@ TEST_F(EditorViewsTest, MenusShowTheirEntryInASunkenOutline) {
     EXPECT_EQ(screen().pixel(530, 30), kFixtureBackground);
 }
 
+TEST_F(EditorViewsTest, ProgramSwitchRepaintsTheKeyboardWithTheNewNotes) {
+    platform::WindowHandle window = open();
+    headless::paintAll(window);
+    // Program 1 gives key "A" (computer key 29) another note than program 0 does.
+    const std::string before = plugin().parameterDescriptor(214 + 29)->name;
+    host.dispatch(vst::effSetProgram, 0, 1);
+    const std::string after = plugin().parameterDescriptor(214 + 29)->name;
+    ASSERT_NE(before, after);
+    headless::takeTextDraws();
+    headless::paintWindow(window); // the repaint that the program switch asked for
+    bool shown = false;
+    for (const auto& t : headless::takeTextDraws()) {
+        // The third line of key A's face (x 159, y 84).
+        shown |= t.area.left == 159 && t.area.top == 84 + 19 && t.text == after;
+    }
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(EditorViewsTest, EditorOpensWhenBitmapsAreMissing) {
     headless::hideBitmapResource(editor::kKeyTopResource);
     headless::hideBitmapResource(editor::kSwitchResource);
