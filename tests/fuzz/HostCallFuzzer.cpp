@@ -1,15 +1,18 @@
 // Decodes its input into a sequence of host calls and plays them on a plug-in, as a
 // hostile host would: dispatcher opcodes 0-80 with any index, value and option and a
 // sensible buffer, setParameter and getParameter with any index and float, audio callbacks
-// with scripted key and mouse states, mouse polls and on-screen piano notes. Any crash,
+// with scripted key and mouse states, mouse polls and on-screen piano notes, and the editor
+// opened, idled, painted, clicked and closed on the headless platform. Any crash,
 // sanitizer report or malformed MIDI byte is a finding.
 #include "core/ModuleEntry.h"
 #include "core/PerformerEffectWithEditor.h"
+#include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -64,10 +67,14 @@ intptr_t VSTCALL fuzzHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void
 // Virtual-key codes worth pressing: the computer keys and the mouse buttons.
 constexpr int kKeys[] = {0x01, 0x02, 0x20, 0x25, 0x27, 0x41, 0x53, 0x44, 0x46, 0x51, 0x57, 0xC0};
 
+// A host window for the editor to open in; the headless platform only records it.
+void* const kParentWindow = reinterpret_cast<void*>(0x1000);
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     headless::reset();
+    headless::resetGui();
     Input in(data, size);
     headless::setButtonsSwapped(in.byte() & 1);
     vst::AEffect* effect = zabrinMain(fuzzHost);
@@ -76,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     alignas(16) char buffer[512];
     while (!in.empty() && effect) {
-        switch (in.byte() % 8) {
+        auto* plugin = static_cast<core::PerformerEffect*>(effect->object);
+        switch (in.byte() % 12) {
         case 0:
         case 1: { // a dispatcher call
             const int32_t opcode = in.byte() % 81;
@@ -90,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             void* ptr = buffer;
             if (opcode == vst::effEditOpen) {
-                ptr = nullptr; // the parent window: no real window in the headless build
+                ptr = kParentWindow;
             }
             effect->dispatcher(effect, opcode, index, value, ptr, opt);
             if (opcode == vst::effClose) {
@@ -112,10 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 5:
             headless::setCursor(in.i32() % 100000, in.i32() % 100000);
-            static_cast<core::PerformerEffect*>(effect->object)->pollMouse();
+            plugin->pollMouse();
             break;
         case 6: {
-            auto* plugin = static_cast<core::PerformerEffect*>(effect->object);
             const int32_t note = in.i32() % 200;
             plugin->pianoNoteOn(note);
             plugin->pianoNoteOff(note);
@@ -123,6 +130,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 7:
             effect->dispatcher(effect, vst::effSetProgram, 0, in.byte() % 10, nullptr, 0.0f);
+            break;
+        case 8:
+            effect->dispatcher(effect, vst::effEditOpen, 0, 0, kParentWindow, 0.0f);
+            break;
+        case 9:
+            effect->dispatcher(effect, vst::effEditClose, 0, 0, nullptr, 0.0f);
+            break;
+        case 10: // a click with a scripted drag, and a popup menu's answer
+            if (platform::WindowHandle window = plugin->getEditorWindow()) {
+                const uint8_t buttons = in.byte();
+                const platform::Point at{in.byte() % 560, in.byte() % 256};
+                std::vector<headless::MouseStep> steps(in.byte() % 6);
+                for (headless::MouseStep& step : steps) {
+                    const uint8_t b = in.byte();
+                    step = {(b & 1) != 0, (b & 2) != 0, (b & 4) != 0, at.x + in.byte() % 64 - 32,
+                            at.y + in.byte() % 64 - 32};
+                }
+                headless::scriptMouse(steps);
+                headless::queuePopupAnswer(static_cast<int8_t>(in.byte()) % 12);
+                headless::setKeyDown(platform::kVkLeftButton, buttons & 1);
+                headless::setKeyDown(platform::kVkRightButton, buttons & 2);
+                headless::setKeyDown(platform::kVkMiddleButton, buttons & 4);
+                headless::setKeyDown(0x11, buttons & 8); // control
+                headless::click(window, at);
+            }
+            break;
+        case 11:
+            if (platform::WindowHandle window = plugin->getEditorWindow()) {
+                headless::paintAll(window);
+            }
+            effect->dispatcher(effect, vst::effEditIdle, 0, 0, nullptr, 0.0f);
             break;
         }
     }
