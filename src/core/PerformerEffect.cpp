@@ -44,6 +44,7 @@ PerformerEffect::PerformerEffect(vst::HostCallback host)
     piano.layout(kPianoOrigin.x, kPianoOrigin.y);
     panel.layout(kPanelOrigin.x, kPanelOrigin.y);
     qwerty.layout(kQwertyOrigin.x, kQwertyOrigin.y);
+    keyboard.bindKeys(qwerty);
     loadingInitialProgram = true;
     setProgram(0);
     loadingInitialProgram = false;

@@ -7,6 +7,10 @@
 
 #include "core/PerformerEffect.h"
 
+namespace editor {
+class PerformerEditor;
+}
+
 namespace core {
 
 class PerformerEffectWithEditor : public PerformerEffect {
@@ -18,8 +22,11 @@ public:
 
     // Raised by the constructor when the editor could not be created.
     bool outOfMemory() const { return editorFailed; }
+    // Null when the editor could not be created.
+    editor::PerformerEditor* performerEditor() const { return view; }
 
 private:
+    editor::PerformerEditor* view = nullptr; // owned by the effect base, as its editor
     bool editorFailed = false;
 };
 

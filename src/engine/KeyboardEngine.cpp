@@ -7,27 +7,38 @@ namespace engine {
 
 using groups::QwertyGroup;
 
+void KeyboardEngine::bindKeys(const QwertyGroup& keys) {
+    for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
+        codes[k] = keys.descriptor(k).code;
+        states[k] = static_cast<int16_t>(
+            keys.descriptor(QwertyGroup::assignmentItem(k)).link.load(std::memory_order_relaxed));
+    }
+}
+
 void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput& midi) {
     if (!panel.keyboardOn()) {
         return;
     }
     for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
-        const int32_t assignment = keys.assignment(k);
-        if (assignment == groups::kAssignNone && pressed[k] == Press::kNothing) {
+        // Values from -2 (excluded) to -1 truncate to "no assignment". Compared as floats:
+        // the full conversion is needed only when the key's state changes.
+        const float value = keys.value(QwertyGroup::assignmentItem(k));
+        if (value <= -1.0f && value > -2.0f && pressed[k] == Press::kNothing) {
             continue; // unassigned and nothing to answer: not polled
         }
         // Bit 0 (pressed since the last query) is ignored: only the current state counts.
-        const auto state = static_cast<int16_t>(platform::keyState(keys.descriptor(k).code) & ~1);
-        std::atomic<int32_t>& stored = keys.descriptor(QwertyGroup::assignmentItem(k)).link;
-        if (state == static_cast<int16_t>(stored.load(std::memory_order_relaxed))) {
+        const auto state = static_cast<int16_t>(platform::keyState(codes[k]) & ~1);
+        if (state == states[k]) {
             continue;
         }
         if (state != 0) {
-            press(k, assignment, keys, panel, midi);
+            press(k, groups::truncateToInt(value), keys, panel, midi);
         } else {
-            release(k, keys, midi);
+            release(k, midi);
         }
-        stored.store(state, std::memory_order_relaxed);
+        states[k] = state;
+        keys.descriptor(QwertyGroup::assignmentItem(k))
+            .link.store(state, std::memory_order_relaxed);
     }
 }
 
@@ -61,18 +72,17 @@ void KeyboardEngine::press(int key, int32_t assignment, QwertyGroup& keys, const
     const auto note =
         static_cast<int32_t>(static_cast<uint32_t>(assignment) + static_cast<uint32_t>(up + down) +
                              static_cast<uint32_t>(panel.transpose()));
+    notes[key] = note;
     keys.descriptor(QwertyGroup::assignmentItem(key))
         .pressedNote.store(note, std::memory_order_relaxed);
     pressed[key] = Press::kNote;
     midi.sendNote(note, velocity, Path::kAudioThread);
 }
 
-void KeyboardEngine::release(int key, QwertyGroup& keys, MidiOutput& midi) {
+void KeyboardEngine::release(int key, MidiOutput& midi) {
     switch (pressed[key]) {
     case Press::kNote:
-        midi.sendNote(keys.descriptor(QwertyGroup::assignmentItem(key))
-                          .pressedNote.load(std::memory_order_relaxed),
-                      0, Path::kAudioThread);
+        midi.sendNote(notes[key], 0, Path::kAudioThread);
         break;
     case Press::kSustain:
         midi.sendToTarget(kTargetSustain, 0.0, Path::kAudioThread);

@@ -23,6 +23,9 @@ class KeyboardEngine {
 public:
     static constexpr int32_t kOctave = 12;
 
+    // Takes the keys' virtual-key codes once the group is laid out.
+    void bindKeys(const groups::QwertyGroup& keys);
+
     // One poll of the 62 keys. Does nothing when the panel's keyboard switch is off.
     void scan(groups::QwertyGroup& keys, const PanelGroup& panel, MidiOutput& midi);
 
@@ -35,10 +38,16 @@ private:
 
     void press(int key, int32_t assignment, groups::QwertyGroup& keys, const PanelGroup& panel,
                MidiOutput& midi);
-    void release(int key, groups::QwertyGroup& keys, MidiOutput& midi);
+    void release(int key, MidiOutput& midi);
 
     int32_t down = 0; // 0, or -12 while an octave-down key is held
     int32_t up = 0;   // 0, or +12 while an octave-up key is held
+    // Compact copies of what the scan reads on every callback, so that a scan touches a few
+    // cache lines instead of 124 descriptors; the descriptors' `link` and `pressedNote` are
+    // written on each change for anyone who looks.
+    int32_t codes[groups::QwertyGroup::kKeyCount] = {};
+    int16_t states[groups::QwertyGroup::kKeyCount] = {};
+    int32_t notes[groups::QwertyGroup::kKeyCount] = {};
     Press pressed[groups::QwertyGroup::kKeyCount] = {};
 };
 

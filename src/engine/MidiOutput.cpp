@@ -33,6 +33,20 @@ MidiMessage targetMessage(int32_t target, double value) {
     return {kControlChange, static_cast<uint8_t>(target & 0x7F), n};
 }
 
+bool isRest(MidiMessage m) {
+    switch (m.status) {
+    case kNoteOn:
+    case kControlChange:
+        return m.data2 == 0;
+    case kTargetPressure:
+        return m.data1 == 0;
+    case kTargetPitchBend:
+        return m.data1 == 0 && m.data2 == 0x40; // the centre, 8192
+    default:
+        return false;
+    }
+}
+
 MidiOutput::MidiOutput(vst::AudioEffectX& owner) : effect(owner) {
     events.numEvents = 1;
     events.reserved = 0;
@@ -70,9 +84,14 @@ bool MidiOutput::post(MidiMessage message) {
     if (!running) {
         return false;
     }
+    // When the audio thread falls far behind, the last slots are kept for messages that
+    // bring something back to rest, so that a note-off or a release's zero is never lost
+    // behind the Note On it answers.
     const uint32_t t = tail.load(std::memory_order_relaxed);
-    if (t - head.load(std::memory_order_acquire) >= kQueueCapacity) {
-        return false; // full: the audio thread has not run for a long while
+    const uint32_t used = t - head.load(std::memory_order_acquire);
+    const uint32_t limit = isRest(message) ? kQueueCapacity : kQueueCapacity - kRestReserve;
+    if (used >= limit) {
+        return false;
     }
     slots[t % kQueueCapacity] = {message, epoch.load(std::memory_order_relaxed)};
     tail.store(t + 1, std::memory_order_release);

@@ -36,6 +36,10 @@ MidiMessage noteMessage(int32_t note, int32_t velocity);
 // Control Change, with the value truncated toward zero and clamped to its range.
 MidiMessage targetMessage(int32_t target, double value);
 
+// True for a message that brings a note or control back to rest: a note-off, a controller
+// or pressure at 0, pitch bend at its centre.
+bool isRest(MidiMessage message);
+
 // Where a message is composed, and so how it reaches the host.
 enum class Path {
     kAudioThread, // inside processReplacing: straight to the host
@@ -45,6 +49,7 @@ enum class Path {
 class MidiOutput {
 public:
     static constexpr uint32_t kQueueCapacity = 1024; // a power of two
+    static constexpr uint32_t kRestReserve = 128;    // slots only messages at rest may take
 
     explicit MidiOutput(vst::AudioEffectX& effect);
 

@@ -111,10 +111,6 @@ void QwertyGroup::layout(int x0, int y0) {
     }
 }
 
-int32_t QwertyGroup::assignment(int key) const {
-    return truncateToInt(value(assignmentItem(key)));
-}
-
 int32_t QwertyGroup::onChange(int index) {
     if (index >= kKeyCount || truncateToInt(value(index)) == 0) {
         return kRedrawNothing;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "groups/ParamGroup.h"
+#include "groups/Truncate.h"
 
 namespace groups {
 
@@ -44,6 +45,9 @@ public:
     // that it is repainted, or 0.
     int32_t onChange(int index) override;
 
+    // Paints key `index` (0-61): legends, note text and bevel, sunken while selected.
+    void drawItem(int index, kit::DrawContext& context) override;
+
     // Rebuilds every assignment item's note text from its value.
     void refreshNoteTexts(const SpecialTexts& special);
 
@@ -51,7 +55,7 @@ public:
     static void assignmentText(float assignment, const SpecialTexts& special, char* text);
 
     static constexpr int assignmentItem(int key) { return kKeyCount + key; }
-    int32_t assignment(int key) const;
+    int32_t assignment(int key) const { return truncateToInt(value(assignmentItem(key))); }
 
     std::atomic<int32_t> selectedKey{-1};
     // Whether the right mouse button was down at the editor's last control change.

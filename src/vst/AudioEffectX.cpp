@@ -50,6 +50,12 @@ float VSTCALL getParameterEntry(AEffect* e, int32_t index) {
     return effect ? effect->getParameter(index) : 0.0f;
 }
 
+// The modifier bits that effEditKeyDown passes in its float argument; any other float
+// (NaN, out of range) gives none.
+uint8_t modifierBits(float opt) {
+    return opt >= 0.0f && opt <= 255.0f ? static_cast<uint8_t>(opt) : 0;
+}
+
 } // namespace
 
 void copyText(char* target, const char* source, int maxChars) {
@@ -307,7 +313,7 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         if (!editor) {
             return 0;
         }
-        VstKeyCode key{index, static_cast<uint8_t>(value), static_cast<uint8_t>(opt)};
+        VstKeyCode key{index, static_cast<uint8_t>(value & 0xFF), modifierBits(opt)};
         return opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
     }
     case effSetEditKnobMode:

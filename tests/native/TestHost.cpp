@@ -1,6 +1,7 @@
 #include "TestHost.h"
 
 #include "core/ModuleEntry.h"
+#include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@ TestHost* TestHost::current = nullptr;
 
 TestHost::TestHost() {
     headless::reset();
+    headless::resetGui();
     current = this;
 }
 

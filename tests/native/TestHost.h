@@ -1,6 +1,7 @@
 // A recording host for the native tests: answers the host callback as a DAW would and
 // keeps every call, the MIDI bytes of each audioMasterProcessEvents among them. Also resets
-// the headless platform, so each test starts with all keys up and a 1024 x 768 screen.
+// the headless platform, so each test starts with all keys up, a 1024 x 768 screen and the
+// embedded bitmaps.
 //
 // Threads: calls are recorded under a mutex, so an audio thread and another thread may call
 // the host at once.

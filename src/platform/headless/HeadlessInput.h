@@ -12,7 +12,8 @@
 
 namespace headless {
 
-void reset(); // all keys up, cursor (0, 0), screen 1024 x 768, buttons not swapped
+// All keys up, cursor (0, 0), screen 1024 x 768, buttons not swapped, no mouse script.
+void reset();
 
 void setKeyDown(int virtualKey, bool down);
 // Sets the raw 16-bit state that keyState reports (bit 0 included).
@@ -30,5 +31,19 @@ struct Invalidation {
     bool erase;
 };
 std::vector<Invalidation> takeInvalidations();
+
+// A scripted mouse for the GUI kit's tracking loops (held buttons, knob drags): each call of
+// platform::refreshInputState() applies the next step, setting the three buttons' key states
+// and the cursor. Once the steps are used up, every further call releases the buttons, so a
+// loop that waits for the release always ends. reset() clears the script.
+struct MouseStep {
+    bool left = false;
+    bool right = false;
+    bool middle = false;
+    int x = 0;
+    int y = 0;
+};
+void scriptMouse(std::vector<MouseStep> steps);
+int mouseStepsTaken(); // steps applied since the last scriptMouse or reset
 
 } // namespace headless

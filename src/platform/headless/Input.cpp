@@ -1,5 +1,8 @@
 #include "platform/headless/HeadlessInput.h"
 
+#include "platform/EventLoop.h"
+#include "platform/headless/Internal.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -17,6 +20,16 @@ std::atomic<int32_t> reads{0};
 
 std::mutex invalidationMutex;
 std::vector<headless::Invalidation> invalidations;
+
+std::mutex scriptMutex;
+std::vector<headless::MouseStep> script;
+size_t scriptPosition = 0;
+
+void setMouseButtons(bool left, bool right, bool middle) {
+    headless::setKeyDown(platform::kVkLeftButton, left);
+    headless::setKeyDown(platform::kVkRightButton, right);
+    headless::setKeyDown(platform::kVkMiddleButton, middle);
+}
 
 } // namespace
 
@@ -48,8 +61,22 @@ void invalidateRect(WindowHandle window, const Rect& area, bool erase) {
     if (!window) {
         return;
     }
-    std::lock_guard<std::mutex> lock(invalidationMutex);
-    invalidations.push_back({window, area, erase});
+    {
+        std::lock_guard<std::mutex> lock(invalidationMutex);
+        invalidations.push_back({window, area, erase});
+    }
+    headless::internal::markWindowInvalid(window, area);
+}
+
+void refreshInputState() {
+    std::lock_guard<std::mutex> lock(scriptMutex);
+    if (scriptPosition < script.size()) {
+        const headless::MouseStep& step = script[scriptPosition++];
+        setMouseButtons(step.left, step.right, step.middle);
+        headless::setCursor(step.x, step.y);
+    } else {
+        setMouseButtons(false, false, false);
+    }
 }
 
 } // namespace platform
@@ -65,6 +92,18 @@ void reset() {
     setButtonsSwapped(false);
     reads.store(0, std::memory_order_relaxed);
     takeInvalidations();
+    scriptMouse({});
+}
+
+void scriptMouse(std::vector<MouseStep> steps) {
+    std::lock_guard<std::mutex> lock(scriptMutex);
+    script = std::move(steps);
+    scriptPosition = 0;
+}
+
+int mouseStepsTaken() {
+    std::lock_guard<std::mutex> lock(scriptMutex);
+    return static_cast<int>(scriptPosition);
 }
 
 void setKeyDown(int virtualKey, bool down) {

@@ -1,0 +1,104 @@
+#include "editor/PerformerEditor.h"
+
+#include "kit/Bitmap.h"
+#include "kit/Frame.h"
+
+namespace editor {
+
+namespace {
+
+// The piano's two borders and the arrow pointing down at the key of note 60, drawn into the
+// background once. Each line ends just before its second point.
+struct Line {
+    kit::Point from;
+    kit::Point to;
+};
+constexpr Line kBackgroundLines[] = {
+    {{25, 190}, {25, 242}},   {{530, 190}, {530, 242}}, {{245, 187}, {245, 178}},
+    {{245, 187}, {242, 184}}, {{245, 187}, {248, 184}},
+};
+constexpr kit::Colour kLineColour{33, 33, 33};
+
+void loadIfMissing(kit::Bitmap*& bitmap, int resourceId) {
+    if (!bitmap) {
+        bitmap = new kit::Bitmap(resourceId);
+    }
+}
+
+void forget(kit::Bitmap*& bitmap) {
+    if (bitmap) {
+        bitmap->release();
+        bitmap = nullptr;
+    }
+}
+
+} // namespace
+
+PerformerEditor::PerformerEditor(core::PerformerEffect& owner)
+    : kit::AEffGUIEditor(&owner), effectObject(owner) {
+    background = new kit::Bitmap(kBackgroundResource);
+    if (platform::Image* pixels = background->pixels()) {
+        platform::Canvas canvas(*pixels);
+        kit::DrawContext context(nullptr, canvas);
+        context.setLineColour(kLineColour);
+        for (const Line& line : kBackgroundLines) {
+            context.moveTo(line.from);
+            context.lineTo(line.to);
+        }
+    }
+    rect = {0, 0, static_cast<int16_t>(background->height()),
+            static_cast<int16_t>(background->width())};
+}
+
+PerformerEditor::~PerformerEditor() {
+    forget(background);
+}
+
+bool PerformerEditor::open(void* parentWindow) {
+    if (frame) {
+        close(); // a host that opens twice gets a fresh window, not a leaked one
+    }
+    kit::AEffGUIEditor::open(parentWindow);
+    loadIfMissing(switchBitmap, kSwitchResource);
+    loadIfMissing(keyTopBitmap, kKeyTopResource);
+    loadIfMissing(keyBottomBitmap, kKeyBottomResource);
+    loadIfMissing(knobFaceBitmap, kKnobFaceResource);
+    loadIfMissing(knobHandleBitmap, kKnobHandleResource);
+
+    frame = new kit::Frame({0, 0, background->width(), background->height()}, parentWindow, this);
+    frame->setBackground(background);
+    effectObject.setEditorWindow(frame->windowHandle());
+
+    for (int32_t i = 0; i < core::kNumParams; ++i) {
+        controls[i] = nullptr;
+        createParamView(i, *effectObject.parameterDescriptor(i));
+        setParameter(i, effectObject.getParameter(i));
+    }
+    return true;
+}
+
+void PerformerEditor::close() {
+    delete frame;
+    frame = nullptr;
+    effectObject.setEditorWindow(nullptr);
+    forget(switchBitmap);
+    forget(keyTopBitmap);
+    forget(keyBottomBitmap);
+    forget(knobFaceBitmap);
+    forget(knobHandleBitmap);
+    kit::AEffGUIEditor::close();
+}
+
+void PerformerEditor::idle() {
+    kit::AEffGUIEditor::idle();
+    effectObject.pollMouse();
+}
+
+kit::Control* PerformerEditor::control(int32_t index) const {
+    if (!frame || index < 0 || index >= core::kNumParams) {
+        return nullptr;
+    }
+    return controls[index];
+}
+
+} // namespace editor

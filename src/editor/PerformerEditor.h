@@ -1,0 +1,70 @@
+// The plug-in's editor: a 554 x 250 window with one control per parameter, made from the
+// parameters' descriptors each time the host opens it. It keeps the controls in step with
+// the parameter values in both directions (valueChanged from the controls, setParameter from
+// the plug-in), and its idle runs the mouse controller's poll. There is one editor per
+// plug-in object; it lives as long as the plug-in and may be opened and closed many times.
+//
+// Threads: the host's user-interface thread, except setParameter, which runs on whichever
+// thread sets the parameter.
+#pragma once
+
+#include "core/ParamIndex.h"
+#include "core/PerformerEffect.h"
+#include "kit/AEffGUIEditor.h"
+#include "kit/Control.h"
+
+#include <array>
+
+namespace kit {
+class Bitmap;
+}
+
+namespace editor {
+
+// Bitmap resources of the editor.
+enum BitmapResource : int {
+    kBackgroundResource = 128, // 554 x 250, the whole panel
+    kKnobFaceResource = 129,   // 23 x 22, all white: a knob's size and cut-out mask
+    kKnobHandleResource = 130, // 5 x 5, the knob's handle dot
+    kKeyTopResource = 131,     // 72 x 68, an octave of the piano's upper row, two states
+    kKeyBottomResource = 132,  // 72 x 44, an octave of the piano's lower row, two states
+    kSwitchResource = 140,     // 12 x 14, the on/off button's off and on images
+};
+
+class PerformerEditor : public kit::AEffGUIEditor, public kit::ControlListener {
+public:
+    explicit PerformerEditor(core::PerformerEffect& plugin);
+    ~PerformerEditor() override;
+
+    bool open(void* parentWindow) override;
+    void close() override;
+    void idle() override;
+    int32_t onKeyDown(vst::VstKeyCode&) override { return -1; }
+    int32_t onKeyUp(vst::VstKeyCode&) override { return -1; }
+    void setParameter(int32_t index, float value) override;
+    void valueChanged(kit::DrawContext& context, kit::Control& control) override;
+
+    // Makes the control of parameter `index` from its descriptor, if its kind has one,
+    // and adds it to the frame.
+    void createParamView(int32_t index, const groups::ParamDescriptor& descriptor);
+    // A fresh copy of bitmap resource `resourceId` ANDed with the background under it at
+    // (x, y): a knob's own background.
+    kit::Bitmap* cutKnobBackground(int resourceId, int x, int y);
+
+    core::PerformerEffect& plugin() const { return effectObject; }
+    // The control made for parameter `index` at the last open; null if none or closed.
+    kit::Control* control(int32_t index) const;
+    kit::Bitmap* backgroundBitmap() const { return background; }
+
+private:
+    core::PerformerEffect& effectObject;
+    std::array<kit::Control*, core::kNumParams> controls{};
+    kit::Bitmap* background = nullptr;
+    kit::Bitmap* keyTopBitmap = nullptr;
+    kit::Bitmap* keyBottomBitmap = nullptr;
+    kit::Bitmap* knobFaceBitmap = nullptr;
+    kit::Bitmap* knobHandleBitmap = nullptr;
+    kit::Bitmap* switchBitmap = nullptr;
+};
+
+} // namespace editor

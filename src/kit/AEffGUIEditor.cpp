@@ -1,0 +1,95 @@
+#include "kit/AEffGUIEditor.h"
+
+#include "kit/Frame.h"
+#include "platform/EventLoop.h"
+
+namespace kit {
+
+namespace {
+
+constexpr int kFullIdleInterval = 100; // ms between paint dispatches and host idles
+constexpr int kIdleWait = 4;           // ms waited by a call between them
+constexpr int kIdleSlack = 50;         // ms before the next full run that a wait may reach
+
+std::atomic<int32_t> hostKnobMode{kCircularMode};
+
+} // namespace
+
+AEffGUIEditor::AEffGUIEditor(vst::AudioEffectX* owner) : vst::AEffEditor(owner) {}
+
+AEffGUIEditor::~AEffGUIEditor() {
+    delete frame;
+    frame = nullptr;
+}
+
+bool AEffGUIEditor::open(void* parentWindow) {
+    vst::AEffEditor::open(parentWindow);
+    return true;
+}
+
+void AEffGUIEditor::close() {
+    vst::AEffEditor::close();
+}
+
+void AEffGUIEditor::idle() {
+    if (inIdleStuff) {
+        return;
+    }
+    if (updatePending) {
+        updatePending = false;
+        update();
+    }
+    if (frame) {
+        frame->idle();
+    }
+}
+
+bool AEffGUIEditor::setKnobMode(int32_t mode) {
+    hostKnobMode.store(mode, std::memory_order_relaxed);
+    return true;
+}
+
+int32_t AEffGUIEditor::knobMode() {
+    return hostKnobMode.load(std::memory_order_relaxed);
+}
+
+void AEffGUIEditor::setParameter(int32_t, float) {}
+
+void AEffGUIEditor::draw() {
+    if (frame) {
+        frame->redraw();
+    }
+}
+
+void AEffGUIEditor::doIdleStuff() {
+    idle();
+    int64_t now = platform::milliseconds();
+    if (now < nextFullIdle) {
+        platform::sleepMilliseconds(kIdleWait);
+        now += kIdleWait;
+        if (now < nextFullIdle - kIdleSlack) {
+            return;
+        }
+    }
+    platform::dispatchPaintMessage();
+    nextFullIdle = now + kFullIdleInterval;
+    inIdleStuff = true;
+    if (effect) {
+        effect->hostIdle();
+    }
+    inIdleStuff = false;
+}
+
+void AEffGUIEditor::beginEdit(int32_t index) {
+    if (effect) {
+        effect->beginEdit(index);
+    }
+}
+
+void AEffGUIEditor::endEdit(int32_t index) {
+    if (effect) {
+        effect->endEdit(index);
+    }
+}
+
+} // namespace kit

@@ -1,0 +1,120 @@
+#include "kit/Frame.h"
+
+#include "kit/Bitmap.h"
+
+namespace kit {
+
+Frame::Frame(const Rect& area, void* parentWindow, AEffGUIEditor* owner)
+    : size(area), editor(owner) {
+    window = platform::ChildWindow::create(parentWindow, area.toPlatform(), *this);
+}
+
+Frame::~Frame() {
+    window.reset();
+    controls.clear();
+    if (background) {
+        background->release();
+    }
+}
+
+void Frame::setBackground(Bitmap* bitmap) {
+    if (bitmap) {
+        bitmap->retain();
+    }
+    if (background) {
+        background->release();
+    }
+    background = bitmap;
+}
+
+void Frame::addControl(Control* control) {
+    if (!control) {
+        return;
+    }
+    control->attach(this);
+    controls.emplace_back(control);
+}
+
+Control* Frame::findControl(Point where) const {
+    for (auto c = controls.rbegin(); c != controls.rend(); ++c) {
+        if ((*c)->isMouseEnabled() && (*c)->getMouseArea().contains(where)) {
+            return c->get();
+        }
+    }
+    return nullptr;
+}
+
+void Frame::idle() {
+    if (!window) {
+        return;
+    }
+    std::unique_ptr<platform::Canvas> canvas;
+    std::unique_ptr<DrawContext> context;
+    for (auto& c : controls) {
+        if (c->isDirty()) {
+            if (!context) {
+                canvas = window->canvas();
+                context = std::make_unique<DrawContext>(this, *canvas);
+            }
+            c->draw(*context);
+        }
+    }
+}
+
+void Frame::redraw() {
+    if (!window) {
+        return;
+    }
+    std::unique_ptr<platform::Canvas> canvas = window->canvas();
+    DrawContext context(this, *canvas);
+    drawArea(context, {0, 0, size.width(), size.height()});
+}
+
+void Frame::drawControl(Control& control) {
+    if (!window) {
+        return;
+    }
+    std::unique_ptr<platform::Canvas> canvas = window->canvas();
+    DrawContext context(this, *canvas);
+    control.draw(context);
+}
+
+Point Frame::mouseLocation() const {
+    if (!window) {
+        return {};
+    }
+    const platform::Point p = window->cursor();
+    return {p.x, p.y};
+}
+
+int Frame::popupMenu(Point where, const char* const* entries, int count, int checked) {
+    return window ? window->popupMenu({where.x, where.y}, entries, count, checked) : -1;
+}
+
+void Frame::paint(platform::Canvas& canvas, const platform::Rect& area) {
+    DrawContext context(this, canvas);
+    drawArea(context, {area.left, area.top, area.right, area.bottom});
+}
+
+void Frame::drawArea(DrawContext& context, const Rect& area) {
+    if (background) {
+        context.drawBitmap(*background, area, {area.left, area.top});
+    }
+    for (auto& c : controls) {
+        if (c->getSize().intersects(area)) {
+            c->draw(context);
+        }
+    }
+}
+
+void Frame::mouseDown(platform::Point where) {
+    Control* target = findControl({where.x, where.y});
+    if (!target || !window) {
+        return;
+    }
+    std::unique_ptr<platform::Canvas> canvas = window->canvas();
+    DrawContext context(this, *canvas);
+    target->mouse(context, {where.x, where.y});
+}
+
+} // namespace kit

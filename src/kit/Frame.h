@@ -1,0 +1,71 @@
+// The frame: the editor's window and everything in it. It makes the child window in the
+// host's window, draws the background and then its controls in the order they were added,
+// hands a click to the last-added enabled control whose mouse area contains the point
+// (edges included), and redraws changed controls when the editor idles. It owns its
+// controls and holds a reference to its background; deleting it destroys the window and the
+// controls.
+//
+// Threads: the editor's user-interface thread.
+#pragma once
+
+#include "kit/Control.h"
+#include "kit/Geometry.h"
+#include "platform/ChildWindow.h"
+
+#include <memory>
+#include <vector>
+
+namespace kit {
+
+class AEffGUIEditor;
+class Bitmap;
+
+class Frame : public platform::WindowEvents {
+public:
+    Frame(const Rect& size, void* parentWindow, AEffGUIEditor* editor);
+    ~Frame() override;
+
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    // Null when the system refused to make the window.
+    void* windowHandle() const { return window ? window->handle() : nullptr; }
+    const Rect& getSize() const { return size; }
+    AEffGUIEditor* getEditor() const { return editor; }
+
+    void setBackground(Bitmap* bitmap);
+    Bitmap* getBackground() const { return background; }
+
+    // Appends `control`; the frame owns it from now on.
+    void addControl(Control* control);
+    int controlCount() const { return static_cast<int>(controls.size()); }
+    Control* controlAt(int index) const { return controls[index].get(); }
+    // The control a click at `where` goes to, or null.
+    Control* findControl(Point where) const;
+
+    // Draws every control whose value changed since it was last drawn.
+    void idle();
+    // Draws the whole frame now.
+    void redraw();
+    // Draws one control now.
+    void drawControl(Control& control);
+
+    Point mouseLocation() const;
+    // A system menu below `where`; the chosen entry or -1.
+    int popupMenu(Point where, const char* const* entries, int count, int checked);
+
+    // The window's messages.
+    void paint(platform::Canvas& canvas, const platform::Rect& area) override;
+    void mouseDown(platform::Point where) override;
+
+private:
+    void drawArea(DrawContext& context, const Rect& area);
+
+    Rect size;
+    AEffGUIEditor* editor;
+    Bitmap* background = nullptr;
+    std::vector<std::unique_ptr<Control>> controls;
+    std::unique_ptr<platform::ChildWindow> window; // last, so it goes first
+};
+
+} // namespace kit

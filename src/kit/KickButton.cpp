@@ -1,0 +1,49 @@
+#include "kit/KickButton.h"
+
+#include "kit/AEffGUIEditor.h"
+#include "kit/Bitmap.h"
+#include "platform/EventLoop.h"
+
+namespace kit {
+
+KickButton::KickButton(const Rect& area, ControlListener* listener, int32_t tag, int height,
+                       Bitmap* background, Point offset)
+    : Control(area, listener, tag, background), imageHeight(height) {
+    setBackgroundOffset(offset);
+}
+
+void KickButton::paint(DrawContext& context) {
+    if (Bitmap* bitmap = getBackground()) {
+        Point from = getBackgroundOffset();
+        if (getValue() != 0.0f) {
+            from.y += imageHeight;
+        }
+        context.drawBitmap(*bitmap, size, from);
+    }
+}
+
+void KickButton::mouse(DrawContext& context, Point) {
+    if (!(context.mouseButtons() & kLeftButton)) {
+        return;
+    }
+    beginEdit();
+    AEffGUIEditor* editor = getEditor();
+    do {
+        const float pressed = size.contains(context.mouseLocation()) ? 1.0f : 0.0f;
+        if (pressed != getValue()) {
+            setValue(pressed);
+            report(context);
+            update(context);
+        }
+        if (editor) {
+            editor->doIdleStuff();
+        }
+        platform::refreshInputState();
+    } while (context.mouseButtons() & kLeftButton);
+    setValue(0.0f);
+    report(context);
+    update(context);
+    endEdit();
+}
+
+} // namespace kit

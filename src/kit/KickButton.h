@@ -1,0 +1,28 @@
+// A momentary button: 1 while the left mouse button holds it down with the pointer over
+// it, 0 otherwise. It shows its bitmap from the offset, one image height lower while the
+// value is not 0. While the left button is held it follows the pointer, reporting each
+// change and keeping the host alive, then reports 0 once more at the release; the whole
+// gesture is bracketed by beginEdit and endEdit of its tag.
+//
+// Threads: the editor's user-interface thread.
+#pragma once
+
+#include "kit/Control.h"
+
+namespace kit {
+
+class KickButton : public Control {
+public:
+    KickButton(const Rect& size, ControlListener* listener, int32_t tag, int imageHeight,
+               Bitmap* background, Point offset);
+
+    void mouse(DrawContext& context, Point where) override;
+
+protected:
+    void paint(DrawContext& context) override;
+
+private:
+    int imageHeight;
+};
+
+} // namespace kit

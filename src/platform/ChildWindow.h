@@ -1,0 +1,53 @@
+// The editor's window: a child of the window the host gives, with its paint and mouse
+// messages handed to a listener (the GUI kit's frame). On Windows a registered window class
+// of the module; on the headless build an entry in a table that tests drive (see
+// headless/HeadlessGui.h), with a pixel buffer standing for the screen.
+//
+// Threads: made, used and destroyed on the host's user-interface thread.
+#pragma once
+
+#include "platform/Graphics.h"
+#include "platform/Input.h"
+#include "platform/Window.h"
+
+#include <memory>
+
+namespace platform {
+
+class WindowEvents {
+public:
+    virtual ~WindowEvents() = default;
+    // Repaint `area` (client coordinates) through `canvas`.
+    virtual void paint(Canvas& canvas, const Rect& area) = 0;
+    // A mouse button went down at `where` (client coordinates).
+    virtual void mouseDown(Point where) = 0;
+};
+
+class ChildWindow {
+public:
+    // A visible child window of `parent` covering `area` of the parent's client area; null
+    // when the system refuses (for instance without a parent).
+    static std::unique_ptr<ChildWindow> create(WindowHandle parent, const Rect& area,
+                                               WindowEvents& events);
+    ~ChildWindow(); // destroys the window
+
+    ChildWindow(const ChildWindow&) = delete;
+    ChildWindow& operator=(const ChildWindow&) = delete;
+
+    WindowHandle handle() const;
+    // A canvas that draws straight into the window's client area.
+    std::unique_ptr<Canvas> canvas();
+    // The mouse pointer in client coordinates.
+    Point cursor() const;
+    // Shows a menu of `count` entries below `where` (client coordinates), with entry
+    // `checked` marked; answers the chosen entry, or -1 when the menu is dismissed.
+    int popupMenu(Point where, const char* const* entries, int count, int checked);
+
+    struct Impl;
+
+private:
+    explicit ChildWindow(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> self;
+};
+
+} // namespace platform

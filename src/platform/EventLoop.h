@@ -1,0 +1,22 @@
+// What the GUI kit needs of the system's clock and message queue while it tracks the mouse
+// itself (knob drags, held buttons): a millisecond clock, a short wait, the dispatch of one
+// pending paint message, and a point at which input state is brought up to date.
+//
+// Threads: the editor's user-interface thread.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds since some fixed moment.
+int64_t milliseconds();
+void sleepMilliseconds(int ms);
+// Dispatches one pending paint message of this thread's windows, if there is one.
+void dispatchPaintMessage();
+// Called once per step of a mouse-tracking loop. The system keeps its key and button states
+// current by itself, so on Windows this does nothing; the headless build applies the next
+// step of a test's scripted mouse (see headless/HeadlessInput.h).
+void refreshInputState();
+
+} // namespace platform

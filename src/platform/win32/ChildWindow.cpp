@@ -1,0 +1,177 @@
+// The editor's window on Windows: a child window of a class that the module registers while
+// at least one editor window exists, so that no class outlives the module's code. Paint and
+// button-down messages go to the window's listener.
+#include "platform/ChildWindow.h"
+
+#include "platform/EventLoop.h"
+#include "platform/Module.h"
+#include "platform/win32/CanvasImpl.h"
+
+#include <windows.h>
+#include <windowsx.h>
+
+namespace platform {
+
+struct ChildWindow::Impl {
+    HWND window = nullptr;
+    WindowEvents& events;
+};
+
+} // namespace platform
+
+namespace {
+
+constexpr char kClassName[] = "ZabrinEditorWindow";
+int registeredWindows = 0; // user-interface thread only
+
+HINSTANCE instance() {
+    HINSTANCE module = static_cast<HINSTANCE>(platform::moduleHandle());
+    return module ? module : GetModuleHandleA(nullptr);
+}
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self =
+        reinterpret_cast<platform::ChildWindow::Impl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self) {
+        switch (message) {
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            if (dc) {
+                auto impl = std::make_unique<platform::Canvas::Impl>();
+                impl->dc = dc;
+                platform::Canvas canvas(std::move(impl));
+                const RECT& r = paint.rcPaint;
+                self->events.paint(canvas, {r.left, r.top, r.right, r.bottom});
+            }
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1; // the frame paints every pixel
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            self->events.mouseDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        default:
+            break;
+        }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool registerClass() {
+    if (registeredWindows++ > 0) {
+        return true;
+    }
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance();
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
+    windowClass.lpszClassName = kClassName;
+    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        --registeredWindows;
+        return false;
+    }
+    return true;
+}
+
+void unregisterClass() {
+    if (--registeredWindows == 0) {
+        UnregisterClassA(kClassName, instance());
+    }
+}
+
+} // namespace
+
+namespace platform {
+
+ChildWindow::ChildWindow(std::unique_ptr<Impl> impl) : self(std::move(impl)) {}
+
+ChildWindow::~ChildWindow() {
+    if (self->window) {
+        SetWindowLongPtrA(self->window, GWLP_USERDATA, 0);
+        DestroyWindow(self->window);
+        unregisterClass();
+    }
+}
+
+std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect& area,
+                                                 WindowEvents& events) {
+    if (!parent || !registerClass()) {
+        return nullptr;
+    }
+    auto impl = std::unique_ptr<Impl>(new Impl{nullptr, events});
+    HWND window =
+        CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area.left,
+                        area.top, area.right - area.left, area.bottom - area.top,
+                        static_cast<HWND>(parent), nullptr, instance(), impl.get());
+    if (!window) {
+        unregisterClass();
+        return nullptr;
+    }
+    impl->window = window;
+    return std::unique_ptr<ChildWindow>(new ChildWindow(std::move(impl)));
+}
+
+WindowHandle ChildWindow::handle() const {
+    return self->window;
+}
+
+std::unique_ptr<Canvas> ChildWindow::canvas() {
+    auto impl = std::make_unique<Canvas::Impl>();
+    impl->dc = GetDC(self->window);
+    impl->releaseTo = impl->dc ? self->window : nullptr;
+    return std::make_unique<Canvas>(std::move(impl));
+}
+
+Point ChildWindow::cursor() const {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    ScreenToClient(self->window, &p);
+    return {p.x, p.y};
+}
+
+int ChildWindow::popupMenu(Point where, const char* const* entries, int count, int checked) {
+    HMENU menu = CreatePopupMenu();
+    if (!menu) {
+        return -1;
+    }
+    for (int i = 0; i < count; ++i) {
+        AppendMenuA(menu, MF_STRING | (i == checked ? MF_CHECKED : MF_UNCHECKED),
+                    static_cast<UINT_PTR>(i + 1), entries[i]);
+    }
+    POINT p{where.x, where.y};
+    ClientToScreen(self->window, &p);
+    const int chosen = static_cast<int>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, p.x, p.y,
+                       0, self->window, nullptr));
+    DestroyMenu(menu);
+    return chosen > 0 ? chosen - 1 : -1;
+}
+
+int64_t milliseconds() {
+    return static_cast<int64_t>(GetTickCount64());
+}
+
+void sleepMilliseconds(int ms) {
+    Sleep(static_cast<DWORD>(ms));
+}
+
+void dispatchPaintMessage() {
+    MSG message;
+    if (PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+        DispatchMessageA(&message);
+    }
+}
+
+void refreshInputState() {}
+
+} // namespace platform

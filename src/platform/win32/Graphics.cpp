@@ -1,0 +1,258 @@
+// GDI drawing: images are DIB sections (loaded from the module's bitmap resources with
+// LR_CREATEDIBSECTION, or made blank), canvases are device contexts: a memory DC with an
+// image selected, a window's DC, or the DC of a paint message.
+#include "platform/Graphics.h"
+
+#include "platform/Module.h"
+#include "platform/win32/CanvasImpl.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+Image::Image(std::unique_ptr<Impl> impl) : self(std::move(impl)) {}
+
+Image::~Image() {
+    if (self && self->bitmap) {
+        DeleteObject(self->bitmap);
+    }
+}
+
+namespace {
+
+bool describe(Image::Impl& impl) {
+    DIBSECTION section{};
+    if (GetObjectA(impl.bitmap, sizeof(section), &section) != sizeof(section)) {
+        return false;
+    }
+    impl.width = section.dsBm.bmWidth;
+    impl.height = section.dsBm.bmHeight;
+    impl.bits = static_cast<unsigned char*>(section.dsBm.bmBits);
+    impl.stride = section.dsBm.bmWidthBytes;
+    impl.bytesPerPixel = section.dsBm.bmBitsPixel / 8;
+    impl.bottomUp = section.dsBmih.biHeight > 0;
+    return impl.bits && (impl.bytesPerPixel == 3 || impl.bytesPerPixel == 4);
+}
+
+} // namespace
+
+std::unique_ptr<Image> Image::fromResource(int resourceId) {
+    HINSTANCE module = static_cast<HINSTANCE>(moduleHandle());
+    HANDLE loaded =
+        LoadImageA(module, MAKEINTRESOURCEA(resourceId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    if (!loaded) {
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->bitmap = static_cast<HBITMAP>(loaded);
+    if (!describe(*impl) || impl->width <= 0 || impl->height <= 0) {
+        DeleteObject(impl->bitmap);
+        return nullptr;
+    }
+    return std::unique_ptr<Image>(new Image(std::move(impl)));
+}
+
+std::unique_ptr<Image> Image::blank(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) {
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->bitmap = bitmap;
+    if (!describe(*impl)) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
+    std::memset(impl->bits, 0xFF, static_cast<size_t>(impl->stride) * impl->height);
+    return std::unique_ptr<Image>(new Image(std::move(impl)));
+}
+
+int Image::width() const {
+    return self->width;
+}
+int Image::height() const {
+    return self->height;
+}
+void* Image::nativeHandle() const {
+    return self->bitmap;
+}
+
+Colour Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= self->width || y >= self->height) {
+        return {};
+    }
+    GdiFlush();
+    const int row = self->bottomUp ? self->height - 1 - y : y;
+    const unsigned char* p =
+        self->bits + static_cast<size_t>(row) * self->stride + x * self->bytesPerPixel;
+    return Colour{p[2], p[1], p[0]};
+}
+
+Canvas::Impl::~Impl() {
+    if (oldPen) {
+        SelectObject(dc, oldPen);
+    }
+    if (pen) {
+        DeleteObject(pen);
+    }
+    if (oldFont) {
+        SelectObject(dc, oldFont);
+    }
+    if (font) {
+        DeleteObject(font);
+    }
+    if (oldBitmap) {
+        SelectObject(dc, oldBitmap);
+    }
+    if (memoryDc) {
+        DeleteDC(dc);
+    } else if (releaseTo) {
+        ReleaseDC(releaseTo, dc);
+    }
+}
+
+Canvas::Canvas(Image& target) : self(std::make_unique<Impl>()) {
+    self->dc = CreateCompatibleDC(nullptr);
+    self->memoryDc = true;
+    if (self->dc) {
+        self->oldBitmap = SelectObject(self->dc, target.impl().bitmap);
+    }
+}
+
+Canvas::Canvas(std::unique_ptr<Impl> impl) : self(std::move(impl)) {}
+Canvas::~Canvas() = default;
+
+void Canvas::setLineColour(Colour colour) {
+    if (!self->dc) {
+        return;
+    }
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(colour.red, colour.green, colour.blue));
+    if (!pen) {
+        return;
+    }
+    HGDIOBJ previous = SelectObject(self->dc, pen);
+    if (!self->oldPen) {
+        self->oldPen = previous;
+    } else {
+        DeleteObject(previous);
+    }
+    self->pen = pen;
+}
+
+void Canvas::moveTo(int x, int y) {
+    if (self->dc) {
+        MoveToEx(self->dc, x, y, nullptr);
+    }
+}
+
+void Canvas::lineTo(int x, int y) {
+    if (self->dc) {
+        LineTo(self->dc, x, y);
+    }
+}
+
+void Canvas::fillRect(const Rect& area, Colour colour) {
+    if (!self->dc) {
+        return;
+    }
+    RECT r{area.left, area.top, area.right, area.bottom};
+    HBRUSH brush = CreateSolidBrush(RGB(colour.red, colour.green, colour.blue));
+    FillRect(self->dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void Canvas::frameRect(const Rect& area, Colour colour) {
+    if (!self->dc) {
+        return;
+    }
+    RECT r{area.left, area.top, area.right, area.bottom};
+    HBRUSH brush = CreateSolidBrush(RGB(colour.red, colour.green, colour.blue));
+    FrameRect(self->dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void Canvas::drawText(const char* text, const Rect& area, const Font& font, Colour colour,
+                      TextAlign align, bool opaque, Colour background) {
+    if (!self->dc || !text) {
+        return;
+    }
+    const bool symbol = font.face && std::strcmp(font.face, "Symbol") == 0;
+    const bool sameFont = self->font && font.height == self->fontSpec.height &&
+                          font.bold == self->fontSpec.bold &&
+                          font.italic == self->fontSpec.italic &&
+                          font.underline == self->fontSpec.underline && symbol == self->fontSymbol;
+    if (!sameFont) {
+        HFONT made = CreateFontA(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
+                                 font.underline, FALSE, symbol ? SYMBOL_CHARSET : ANSI_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 VARIABLE_PITCH | FF_SWISS, symbol ? "Symbol" : "Arial");
+        if (made) {
+            HGDIOBJ previous = SelectObject(self->dc, made);
+            if (!self->oldFont) {
+                self->oldFont = previous;
+            } else {
+                DeleteObject(previous);
+            }
+            self->font = made;
+            self->fontSpec = font;
+            self->fontSymbol = symbol;
+        }
+    }
+    if (opaque) {
+        fillRect(area, background);
+    }
+    SetBkMode(self->dc, TRANSPARENT);
+    SetTextColor(self->dc, RGB(colour.red, colour.green, colour.blue));
+    RECT r{area.left, area.top, area.right, area.bottom};
+    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP;
+    format |=
+        align == TextAlign::kLeft ? DT_LEFT : (align == TextAlign::kRight ? DT_RIGHT : DT_CENTER);
+    DrawTextA(self->dc, text, -1, &r, format);
+}
+
+void Canvas::blit(const Image& source, int sourceX, int sourceY, const Rect& target, RasterOp op) {
+    if (!self->dc) {
+        return;
+    }
+    // Clip to the source, so that nothing outside it is copied.
+    int left = target.left;
+    int top = target.top;
+    int right = target.right;
+    int bottom = target.bottom;
+    if (sourceX < 0) {
+        left -= sourceX;
+        sourceX = 0;
+    }
+    if (sourceY < 0) {
+        top -= sourceY;
+        sourceY = 0;
+    }
+    right = std::min(right, left + (source.width() - sourceX));
+    bottom = std::min(bottom, top + (source.height() - sourceY));
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    HDC from = CreateCompatibleDC(self->dc);
+    if (!from) {
+        return;
+    }
+    HGDIOBJ previous = SelectObject(from, source.impl().bitmap);
+    BitBlt(self->dc, left, top, right - left, bottom - top, from, sourceX, sourceY,
+           op == RasterOp::kAnd ? SRCAND : SRCCOPY);
+    SelectObject(from, previous);
+    DeleteDC(from);
+}
+
+} // namespace platform

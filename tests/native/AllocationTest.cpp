@@ -1,0 +1,81 @@
+// The audio callback allocates nothing: a replaced global operator new counts heap
+// allocations while 10,000 callbacks run with keys and mouse buttons changing and queued
+// messages arriving. The host callback here is allocation-free too.
+#include "core/ModuleEntry.h"
+#include "core/PerformerEffectWithEditor.h"
+#include "platform/headless/HeadlessInput.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+std::atomic<long> messages{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+intptr_t VSTCALL quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
+    if (opcode == vst::audioMasterVersion) {
+        return 2400;
+    }
+    if (opcode == vst::audioMasterProcessEvents) {
+        messages.fetch_add(static_cast<vst::VstEvents*>(ptr)->numEvents);
+        return 1;
+    }
+    return 0;
+}
+
+TEST(AllocationTest, AudioCallbacksAllocateNothing) {
+    headless::reset();
+    vst::AEffect* effect = zabrinMain(quietHost);
+    ASSERT_NE(effect, nullptr);
+    auto& plugin = *static_cast<core::PerformerEffect*>(effect->object);
+    effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
+    effect->dispatcher(effect, vst::effSetProgram, 0, 2, nullptr, 0.0f); // every key a note
+    plugin.setParameter(core::kParamMouseOn, 1.0f);
+    plugin.setProgram(2);
+
+    counting.store(true);
+    for (int i = 0; i < 10000; ++i) {
+        headless::setKeyDown(0x41 + i % 26, (i / 26) % 2 == 0);
+        if (i % 100 == 0) {
+            headless::setKeyDown(platform::kVkLeftButton, (i / 100) % 2 == 0);
+            headless::setCursor(i % 500, 700 - i % 500);
+            plugin.pollMouse();
+            plugin.pianoNoteOn(60);
+            plugin.pianoNoteOff(60);
+        }
+        effect->processReplacing(effect, nullptr, nullptr, 128);
+    }
+    counting.store(false);
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(messages.load(), 10000) << "the callbacks must have been busy";
+    for (int k = 0; k < 26; ++k) {
+        headless::setKeyDown(0x41 + k, false);
+    }
+    headless::setKeyDown(platform::kVkLeftButton, false);
+    effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// The host's bank file: the bytes it writes for known programs, the round trip through a
+// plug-in, and files it must refuse without changing a single program.
+#include "TestHost.h"
+
+#include "BankFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+using namespace testing_host;
+
+namespace {
+
+// A golden bank built by hand, field by field, for 10 programs of 276 values.
+std::vector<uint8_t> goldenBank(int32_t current) {
+    std::vector<uint8_t> b;
+    auto i32 = [&](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) {
+            b.push_back(static_cast<uint8_t>(v >> s));
+        }
+    };
+    auto chars = [&](const char* four) {
+        for (int i = 0; i < 4; ++i) {
+            b.push_back(static_cast<uint8_t>(four[i]));
+        }
+    };
+    chars("CcnK");
+    i32(156 - 8 + 10 * (56 + 4 * 276));
+    chars("FxBk");
+    i32(2);
+    chars("ZABR");
+    i32(1);
+    i32(10);
+    i32(static_cast<uint32_t>(current));
+    b.insert(b.end(), 124, 0);
+    for (int n = 0; n < 10; ++n) {
+        chars("CcnK");
+        i32(56 + 4 * 276 - 8);
+        chars("FxCk");
+        i32(1);
+        chars("ZABR");
+        i32(1);
+        i32(276);
+        char name[28] = {};
+        std::snprintf(name, sizeof name, "program %d", n);
+        b.insert(b.end(), name, name + 28);
+        for (int i = 0; i < 276; ++i) {
+            float v = static_cast<float>(n) + static_cast<float>(i) / 1000.0f;
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            i32(bits);
+        }
+    }
+    return b;
+}
+
+bank::Bank knownBank(int32_t current) {
+    bank::Bank k;
+    k.pluginId = vst::fourCharCode('Z', 'A', 'B', 'R');
+    k.pluginVersion = 1;
+    k.currentProgram = current;
+    for (int n = 0; n < 10; ++n) {
+        bank::Program p;
+        p.name = "program " + std::to_string(n);
+        for (int i = 0; i < 276; ++i) {
+            p.values.push_back(static_cast<float>(n) + static_cast<float>(i) / 1000.0f);
+        }
+        k.programs.push_back(p);
+    }
+    return k;
+}
+
+constexpr int32_t kZabr = vst::fourCharCode('Z', 'A', 'B', 'R');
+
+TEST(BankFileTest, EncodesTheStandardLayoutByteForByte) {
+    EXPECT_EQ(bank::encode(knownBank(3)), goldenBank(3));
+}
+
+TEST(BankFileTest, RoundTripThroughThePlugin) {
+    TestHost host;
+    vst::AEffect* effect = host.load();
+    ASSERT_NE(effect, nullptr);
+    bank::Bank read;
+    std::string error;
+    ASSERT_TRUE(bank::decode(goldenBank(4), kZabr, 10, 276, read, error)) << error;
+    bank::apply(read, effect);
+    EXPECT_EQ(host.dispatch(vst::effGetProgram), 4);
+    EXPECT_EQ(host.plugin().getParameter(7), 4.007f);
+    EXPECT_STREQ(host.plugin().program(9).name, "program 9");
+    EXPECT_EQ(host.plugin().program(0).values[275], 0.275f);
+    EXPECT_EQ(bank::encode(bank::capture(effect)), goldenBank(4));
+    EXPECT_EQ(host.dispatch(vst::effGetProgram), 4) << "capturing keeps the current program";
+}
+
+TEST(BankFileTest, RefusesBadFilesAndChangesNothing) {
+    TestHost host;
+    vst::AEffect* effect = host.load();
+    ASSERT_NE(effect, nullptr);
+    const std::vector<uint8_t> before = bank::encode(bank::capture(effect));
+    const std::vector<uint8_t> good = goldenBank(0);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    for (size_t cut : {size_t{0}, size_t{3}, size_t{100}, size_t{156}, size_t{1000},
+                       good.size() - 4, good.size() - 1}) {
+        cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + cut)});
+    }
+    auto patched = [&](size_t at, const char* four) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(&b[at], four, 4);
+        return b;
+    };
+    cases.push_back({"wrong chunk magic", patched(0, "RIFF")});
+    cases.push_back({"wrong bank magic", patched(8, "FPCh")});
+    cases.push_back({"another plug-in", patched(16, "ABCD")});
+    cases.push_back({"program magic", patched(156 + 8, "FxCh")});
+    cases.push_back({"parameter count", patched(156 + 1160 * 9 + 24, "\0\0\1\x13")});
+    cases.push_back({"program count", patched(24, "\0\0\0\x09")});
+    std::vector<uint8_t> longer = good;
+    longer.push_back(0);
+    cases.push_back({"trailing bytes", longer});
+
+    for (const Case& c : cases) {
+        bank::Bank read = knownBank(7);
+        std::string error;
+        EXPECT_FALSE(bank::decode(c.bytes, kZabr, 10, 276, read, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(read.currentProgram, 7) << c.what << ": the output is untouched";
+    }
+    EXPECT_EQ(bank::encode(bank::capture(effect)), before) << "no program changed";
+}
+
+TEST(BankFileTest, SavesThroughATemporaryFile) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zabrin-bank";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "user.fxb").string();
+    std::string error;
+    ASSERT_TRUE(bank::writeFileAtomically(path, {1, 2, 3}, error)) << error;
+    ASSERT_TRUE(bank::writeFileAtomically(path, goldenBank(1), error)) << error;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(bank::readFile(path, back, error)) << error;
+    EXPECT_EQ(back, goldenBank(1));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_FALSE(bank::readFile((dir / "missing.fxb").string(), back, error));
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

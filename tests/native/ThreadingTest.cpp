@@ -1,0 +1,66 @@
+// The plug-in under a host's threads at once: an audio thread calling processReplacing,
+// another switching programs and automating parameters, a third polling the mouse and
+// playing the on-screen piano. Run under ThreadSanitizer this proves the shared state is
+// race-free; in any build it checks that nothing malformed reaches the host.
+#include "EngineFixture.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace testing_host;
+
+namespace {
+
+using ThreadingTest = EngineFixture;
+
+TEST_F(ThreadingTest, AudioAutomationAndMouseThreadsAtOnce) {
+    setNotified(core::kParamMouseOn, 1.0f);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+
+    std::thread audio([&] {
+        while (!stop.load()) {
+            host.process();
+            blocks.fetch_add(1);
+        }
+    });
+    std::thread automation([&] {
+        for (int i = 0; i < 300; ++i) {
+            host.dispatch(vst::effSetProgram, 0, i % 3);
+            plugin().setParameter(core::kAssignmentFirst + i % 62, static_cast<float>(i % 90));
+            plugin().setParameter(core::kParamLeftY, static_cast<float>(i % 10));
+            headless::setKeyDown(0x41 + i % 26, i % 2 == 0);
+        }
+    });
+    std::thread interface([&] {
+        for (int i = 0; i < 300; ++i) {
+            headless::setKeyDown(platform::kVkLeftButton, i % 4 < 2);
+            headless::setCursor(100 + i, 500 - i);
+            plugin().pollMouse();
+            plugin().pianoNoteOn(48 + i % 24);
+            plugin().pianoNoteOff(48 + i % 24);
+        }
+    });
+    automation.join();
+    interface.join();
+    while (blocks.load() < 50) {
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+
+    for (int k = 0; k < 26; ++k) {
+        headless::setKeyDown(0x41 + k, false);
+    }
+    headless::setKeyDown(platform::kVkLeftButton, false);
+    plugin().pollMouse();
+    host.process();
+    for (const MidiBytes& m : host.takeMidi()) {
+        ASSERT_TRUE(m[0] == 0x90 || m[0] == 0xB0 || m[0] == 0xD0 || m[0] == 0xE0) << hex(m);
+        ASSERT_LT(m[1], 0x80) << hex(m);
+        ASSERT_LT(m[2], 0x80) << hex(m);
+        ASSERT_EQ(m[3], 0) << hex(m);
+    }
+}
+
+} // namespace
