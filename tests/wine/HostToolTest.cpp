@@ -111,6 +111,15 @@ TEST(HostProgramTest, PrintsTheDeclarationAndClocksTheAudioCallback) {
     EXPECT_LE(blocks, 400);
 }
 
+TEST(HostProgramTest, HoldsTheEditorInAWindow) {
+    const ProcessResult run = runBeside("zabrin-host.exe", "--editor --seconds 0.5", 30000);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(run.output.find("no editor"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("switched off, editor closed, plug-in closed"), std::string::npos)
+        << run.output;
+}
+
 TEST(HostProgramTest, RefusesWhatItCannotUse) {
     const ProcessResult badOption = runBeside("zabrin-host.exe", "--block 0", 30000);
     ASSERT_TRUE(badOption.finished);

@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
         DestroyWindow(editorWindow);
     }
     plugin->close();
-    std::printf("-- stopped after %lld audio blocks: suspended%s and closed\n",
-                static_cast<long long>(clock.blocks()), editorWindow ? ", editor closed" : "");
+    std::printf("-- stopped after %lld audio blocks: switched off, %splug-in closed\n",
+                static_cast<long long>(clock.blocks()), editorWindow ? "editor closed, " : "");
     return 0;
 }
