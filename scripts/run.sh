@@ -9,8 +9,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j2 >/dev/null
+mkdir -p build
+buildlog="$root/build/run-build.log"
+if ! { cmake --preset win64 && cmake --build --preset win64 -j2; } >"$buildlog" 2>&1; then
+    cat "$buildlog" >&2
+    echo "run.sh: the build failed (log: $buildlog)" >&2
+    exit 1
+fi
 
 source "$root/scripts/wine-env.sh"
 trap zabrin_cleanup EXIT

@@ -12,7 +12,7 @@ namespace {
 // The recorder that receives the calls made while `main` runs, before the instance's
 // record exists (audioMasterVersion comes with a null effect). Set only under the mutex.
 std::mutex creationMutex;
-HostRecorder* creatingRecorder = nullptr;
+std::atomic<HostRecorder*> creatingRecorder{nullptr};
 
 std::string lastErrorText() {
     const DWORD code = GetLastError();
@@ -131,7 +131,7 @@ intptr_t VSTCALL hostCallback(vst::AEffect* effect, int32_t opcode, int32_t inde
     if (effect && effect->user) {
         recorder = static_cast<HostRecorder*>(effect->user);
     } else {
-        recorder = creatingRecorder; // only while create() holds creationMutex
+        recorder = creatingRecorder.load(); // set only while create() runs `main`
     }
     return recorder ? recorder->answer(effect, opcode, index, value, ptr, opt) : 0;
 }
@@ -143,12 +143,12 @@ std::unique_ptr<PluginInstance> PluginInstance::create(PluginEntry entry, HostRe
     vst::AEffect* record = nullptr;
     {
         std::lock_guard<std::mutex> lock(creationMutex);
-        creatingRecorder = &recorder;
+        creatingRecorder.store(&recorder);
         record = entry(&hostCallback);
         if (record) {
             record->user = &recorder;
         }
-        creatingRecorder = nullptr;
+        creatingRecorder.store(nullptr);
     }
     if (!record) {
         return nullptr;
