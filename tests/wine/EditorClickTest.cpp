@@ -3,14 +3,13 @@
 // tracks the button, and an audio thread calls processReplacing as a host's does. These
 // tests share the desktop's input state and run one at a time.
 #include "AudioClock.h"
+#include "Click.h"
 #include "EditorWindow.h"
 #include "InputInjector.h"
 #include "PluginFixture.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 using namespace wine_test;
 using host::MouseButton;
@@ -59,29 +58,10 @@ protected:
         }
     }
 
-    // Presses `button` over editor point `at`; a second thread runs `whileHeld`, then lets
-    // go, while this thread dispatches the click (the editor tracks the button inside it).
+    // A click at editor point `at` (see Click.h), then the editor's idle.
     void click(POINT at, MouseButton button = MouseButton::kPrimary,
                const std::function<void()>& whileHeld = {}) {
-        const POINT screen = window.toScreen(at.x, at.y);
-        ASSERT_TRUE(input.moveCursor(screen.x, screen.y));
-        std::atomic<bool> released{false};
-        ASSERT_TRUE(input.buttonDown(button));
-        std::thread releaser([&] {
-            Sleep(150);
-            if (whileHeld) {
-                whileHeld();
-            }
-            input.buttonUp(button);
-            released = true;
-        });
-        while (!released) {
-            EditorWindow::pump();
-            Sleep(1);
-        }
-        releaser.join();
-        Sleep(20);
-        EditorWindow::pump();
+        wine_test::click(input, window.toScreen(at.x, at.y), button, whileHeld);
         plugin->dispatch(vst::effEditIdle);
     }
 

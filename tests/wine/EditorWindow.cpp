@@ -17,12 +17,12 @@ void registerClass() {
 }
 } // namespace
 
-EditorWindow::EditorWindow(int width, int height) {
+EditorWindow::EditorWindow(int width, int height, int left, int top) {
     GetDesktopWindow(); // the desktop is up before windows and the cursor are used
     registerClass();
     window =
-        CreateWindowExA(WS_EX_TOPMOST, kClass, "Zabrin test host", WS_POPUP | WS_VISIBLE, kLeft,
-                        kTop, width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        CreateWindowExA(WS_EX_TOPMOST, kClass, "Zabrin test host", WS_POPUP | WS_VISIBLE, left, top,
+                        width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     pump();
 }
 

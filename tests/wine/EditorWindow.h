@@ -25,10 +25,10 @@ struct Rgb {
 
 class EditorWindow {
 public:
-    static constexpr int kLeft = 40; // where the window sits on the screen
+    static constexpr int kLeft = 40; // where the window sits on the screen unless told
     static constexpr int kTop = 40;
 
-    EditorWindow(int width, int height);
+    EditorWindow(int width, int height, int left = kLeft, int top = kTop);
     ~EditorWindow();
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;

@@ -2,6 +2,7 @@
 // that shows the panel with the piano's borders and the arrow drawn in, effEditClose
 // destroys it, and opening and closing again and again leaves no GDI or USER object behind.
 #include "EditorWindow.h"
+#include "GuiObjects.h"
 #include "PluginFixture.h"
 
 using namespace wine_test;
@@ -85,35 +86,6 @@ TEST_F(EditorWindowTest, PanelShowsThePianosBordersAndTheArrow) {
     SelectObject(dc, previous);
     DeleteDC(dc);
     DeleteObject(panel);
-}
-
-// The process's live GDI and USER objects. Windows counts them in GetGuiResources. Wine 8
-// answers 0 there, but its handle lookup takes a handle's bare table index, so asking every
-// index for its object counts them there.
-struct ObjectCounts {
-    DWORD gdiResources;
-    DWORD userResources;
-    int gdiIndexed;
-    int userIndexed;
-    bool operator==(const ObjectCounts& o) const {
-        return gdiResources == o.gdiResources && userResources == o.userResources &&
-               gdiIndexed == o.gdiIndexed && userIndexed == o.userIndexed;
-    }
-};
-
-ObjectCounts countObjects() {
-    ObjectCounts c{GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
-                   GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), 0, 0};
-    for (uintptr_t index = 1; index < 0x10000; ++index) {
-        c.gdiIndexed += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0;
-        c.userIndexed += IsWindow(reinterpret_cast<HWND>(index)) != 0;
-    }
-    return c;
-}
-
-std::ostream& operator<<(std::ostream& out, const ObjectCounts& c) {
-    return out << "GDI " << c.gdiResources << "/" << c.gdiIndexed << ", USER " << c.userResources
-               << "/" << c.userIndexed;
 }
 
 TEST_F(EditorWindowTest, FiftyOpenCloseCyclesLeaveTheObjectCountsWhereTheyWere) {
