@@ -25,6 +25,10 @@ zabrin_start_xvfb() {
     rm -f "$displayfile"
 }
 
+# What a ready prefix's stamp holds; a prefix made by an older version of the steps below
+# is made anew.
+zabrin_prefix_version=2
+
 # Points Wine at the prefix $1 and creates it there unless it is ready. With "fresh" as $2
 # an existing prefix is thrown away first.
 zabrin_wine_prefix() {
@@ -35,7 +39,7 @@ zabrin_wine_prefix() {
     if [[ "${2:-}" == fresh ]]; then
         rm -rf "$WINEPREFIX"
     fi
-    if [[ -f "$stamp" ]]; then
+    if [[ "$(cat "$stamp" 2>/dev/null)" == "$zabrin_prefix_version" ]]; then
         return 0
     fi
     rm -rf "$WINEPREFIX"
@@ -43,8 +47,12 @@ zabrin_wine_prefix() {
     wineboot --init >/dev/null 2>&1
     wineserver -w
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    # No debugger for a crashing program: Wine's own (winedbg --auto) can hang for good,
+    # where an empty command fails to start and the program ends at once with an error.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+        /d '' /f >/dev/null 2>&1
     wineserver -w
-    touch "$stamp"
+    echo "$zabrin_prefix_version" >"$stamp"
 }
 
 # Keeps one Wine process (and so Wine's desktop) alive: each test then starts in about

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace wine_test {
@@ -22,6 +23,10 @@ struct Rgb {
     }
     bool operator!=(const Rgb& o) const { return !(*this == o); }
 };
+
+inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << int{c.red} << ", " << int{c.green} << ", " << int{c.blue} << ")";
+}
 
 class EditorWindow {
 public:
