@@ -1,10 +1,18 @@
-// The host's --demo session end to end: the MIDI it prints for its scripted phrases and its
-// mouse gesture. It presses keys on the desktop, so it runs with the input tests.
+// The host's --demo session end to end: the MIDI it prints for its scripted phrases, its
+// clicks into the editor (a piano key, then a key learned and played) and its mouse gesture;
+// the programs it leaves in the bank file and the screenshot it writes. It presses keys on
+// the desktop, so it runs with the input tests.
+#include "BankFile.h"
 #include "ChildProcess.h"
+#include "PluginFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <fstream>
 #include <regex>
+#include <set>
 
 using namespace wine_test;
 
@@ -37,8 +45,23 @@ DemoMidi midiLines(const std::string& output) {
     return found;
 }
 
+uint32_t littleEndian(const std::vector<char>& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    }
+    return value;
+}
+
 TEST(DemoTest, PlaysItsScript) {
-    const ProcessResult run = runBeside("zabrin-host.exe", "--demo", 60000);
+    const std::string bankPath = besideTestProgram("demo.fxb");
+    const std::string picture = besideTestProgram("demo.bmp");
+    for (const std::string& file : {bankPath, picture}) {
+        DeleteFileA(file.c_str());
+    }
+    const ProcessResult run =
+        runBeside("zabrin-host.exe",
+                  "--demo --bank \"" + bankPath + "\" --screenshot \"" + picture + "\"", 60000);
     ASSERT_TRUE(run.finished) << run.output;
     ASSERT_EQ(run.exitCode, 0u) << run.output;
     const DemoMidi midi = midiLines(run.output);
@@ -65,7 +88,11 @@ TEST(DemoTest, PlaysItsScript) {
     for (const char* note : {"24", "25", "26", "27"}) { // Semitones
         tap(note);
     }
+    tap("48"); // a click on C4 of the on-screen piano
+    tap("4C"); // the click on E4 that teaches Q its note sounds too
+    tap("4C"); // Q pressed on the keyboard plays it
     EXPECT_EQ(midi.keys, expected) << run.output;
+    EXPECT_NE(run.output.find("-- Q now plays E4\n"), std::string::npos) << run.output;
 
     // The gesture: pitch bends that rise with the pointer, then the centre on release.
     ASSERT_FALSE(midi.mouse.empty()) << "no MIDI from the mouse gesture\n" << run.output;
@@ -80,6 +107,39 @@ TEST(DemoTest, PlaysItsScript) {
         previous = bend;
     }
     EXPECT_GT(previous, 8192) << "the bend left the centre";
+
+    // The learned key and the mouse switch are the user's work: saved with program 0.
+    std::vector<uint8_t> bytes;
+    bank::Bank saved;
+    std::string error;
+    ASSERT_TRUE(bank::readFile(bankPath, bytes, error)) << error;
+    ASSERT_TRUE(bank::decode(bytes, 0x5A414252, 10, 276, saved, error)) << error;
+    EXPECT_EQ(saved.currentProgram, 0);
+    EXPECT_EQ(saved.programs[0].values[214 + 15], 76.0f) << "Q learned E4";
+    EXPECT_EQ(saved.programs[0].values[143], 1.0f) << "mou on";
+    EXPECT_EQ(saved.programs[1].values[214 + 15], 59.0f) << "other programs keep their keys";
+
+    // The screenshot: a 24-bit BMP of the window's inside, the editor over the monitor, not
+    // one flat colour.
+    std::ifstream file(picture, std::ios::binary);
+    const std::vector<char> image((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    ASSERT_GT(image.size(), 54u) << "no screenshot at " << picture;
+    EXPECT_EQ(image[0], 'B');
+    EXPECT_EQ(image[1], 'M');
+    const uint32_t width = littleEndian(image, 18);
+    const uint32_t height = littleEndian(image, 22);
+    EXPECT_EQ(width, 554u);
+    EXPECT_GT(height, 250u) << "the monitor is under the editor";
+    const uint32_t rowBytes = (width * 3 + 3) & ~3u;
+    ASSERT_EQ(image.size(), 54 + rowBytes * height);
+    std::set<uint32_t> colours;
+    for (size_t at = 54; at + 4 <= image.size(); at += 3 * 97) {
+        colours.insert(littleEndian(image, at) & 0xFFFFFF);
+    }
+    EXPECT_GT(colours.size(), 8u) << "a blank picture";
+    DeleteFileA(bankPath.c_str());
+    DeleteFileA(picture.c_str());
 }
 
 } // namespace

@@ -58,11 +58,28 @@ struct MidiRecord {
     bool duringProcess;           // handed over from inside processReplacing
 };
 
+// Where a host that plays the MIDI live wants it: called on the thread that handed the
+// events over (the audio thread, for this plug-in), so it must neither block nor allocate.
+class MidiSink {
+public:
+    virtual void receive(const MidiRecord& midi) = 0;
+
+protected:
+    ~MidiSink() = default;
+};
+
 // Answers the host callback and keeps what the plug-in asked for.
 class HostRecorder {
 public:
     // audioMasterVersion's answer; 0 is a host without a version.
     intptr_t versionAnswer = 2400;
+
+    // With a sink, MIDI goes there instead of into the record, and the callback that carries
+    // it takes no lock. Set before the plug-in starts processing.
+    void setMidiSink(MidiSink* sink) { midiSink.store(sink, std::memory_order_release); }
+
+    // How many times the plug-in has made this call (any opcode below 64), read on any thread.
+    uint32_t callCount(int32_t opcode) const;
 
     std::vector<HostCallRecord> takeCalls();
     std::vector<HostCallRecord> callsWith(int32_t opcode);
@@ -82,6 +99,9 @@ private:
     std::vector<MidiRecord> midi;
     std::atomic<uint32_t> processThread{0}; // id of the thread inside processReplacing, or 0
     std::atomic<int64_t> blockTime{0};
+    std::atomic<MidiSink*> midiSink{nullptr};
+    static constexpr int32_t kCountedOpcodes = 64;
+    std::array<std::atomic<uint32_t>, kCountedOpcodes> counts{};
 };
 
 // One instance of the plug-in, made through `main`.
