@@ -125,4 +125,26 @@ TEST_F(HostShutdownTest, ClosingTheWindowEndsInOrderAndLeavesNothingSounding) {
     expectTheWayOut(output);
 }
 
+// While a piano key is held in the editor, the editor follows the button and the window's
+// message loop waits: the monitor must still show the Note On before the key comes up.
+TEST(HostMonitorTest, ShowsAHeldPianoKeyBeforeItComesUp) {
+    ChildProcess host;
+    ASSERT_TRUE(host.start("zabrin-host.exe", "--print"));
+    ASSERT_TRUE(host.waitForOutput("-- processReplacing", 20000)) << host.output();
+    HWND window = windowOfProcess(host.processId());
+    ASSERT_NE(window, nullptr);
+    POINT c4{26 + 4 * 72 + 5, 235}; // C4 on the piano's lower row, from the editor's top left
+    ClientToScreen(window, &c4);
+    host::InputInjector input;
+    ASSERT_TRUE(input.moveCursor(c4.x, c4.y));
+    ASSERT_TRUE(input.buttonDown(host::MouseButton::kPrimary));
+    EXPECT_TRUE(host.waitForOutput("90 48 7F 00  Note On  C4 vel 127", 5000)) << host.output();
+    EXPECT_EQ(host.output().find("90 48 00 00"), std::string::npos) << "released early";
+    ASSERT_TRUE(input.buttonUp(host::MouseButton::kPrimary));
+    EXPECT_TRUE(host.waitForOutput("90 48 00 00  Note Off  C4", 5000)) << host.output();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(host.finish(20000)) << host.output();
+    EXPECT_EQ(host.exitCode(), 0u) << host.output();
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace host {
 
@@ -19,7 +20,7 @@ class MidiRing {
 public:
     static constexpr uint32_t kCapacity = 4096; // a power of two
 
-    MidiRing() {
+    MidiRing() : slots(new Slot[kCapacity]) {
         for (uint32_t i = 0; i < kCapacity; ++i) {
             slots[i].sequence.store(i, std::memory_order_relaxed);
         }
@@ -70,7 +71,7 @@ private:
         MidiRecord record{};
     };
 
-    Slot slots[kCapacity];
+    std::unique_ptr<Slot[]> slots; // made once, with the ring
     alignas(64) std::atomic<uint32_t> pushPosition{0};
     alignas(64) uint32_t popPosition = 0; // the consumer's own
     std::atomic<uint32_t> dropped{0};

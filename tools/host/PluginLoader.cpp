@@ -127,6 +127,9 @@ intptr_t HostRecorder::answer(vst::AEffect* effect, int32_t opcode, int32_t inde
         }
         return events ? 1 : 0;
     }
+    if (opcode == vst::audioMasterIdle && idleHandler) {
+        idleHandler();
+    }
     std::lock_guard<std::mutex> lock(mutex);
     calls.push_back({opcode, index, value, opt, effect != nullptr, inProcess});
     switch (opcode) {

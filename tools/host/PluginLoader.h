@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,6 +79,10 @@ public:
     // it takes no lock. Set before the plug-in starts processing.
     void setMidiSink(MidiSink* sink) { midiSink.store(sink, std::memory_order_release); }
 
+    // Runs when the plug-in lets the host idle (audioMasterIdle) in the middle of a long
+    // gesture in its editor, on the thread that made the call. Set before the editor opens.
+    void setIdleHandler(std::function<void()> handler) { idleHandler = std::move(handler); }
+
     // How many times the plug-in has made this call (any opcode below 64), read on any thread.
     uint32_t callCount(int32_t opcode) const;
 
@@ -100,6 +105,7 @@ private:
     std::atomic<uint32_t> processThread{0}; // id of the thread inside processReplacing, or 0
     std::atomic<int64_t> blockTime{0};
     std::atomic<MidiSink*> midiSink{nullptr};
+    std::function<void()> idleHandler;
     static constexpr int32_t kCountedOpcodes = 64;
     std::array<std::atomic<uint32_t>, kCountedOpcodes> counts{};
 };

@@ -204,6 +204,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     display.attach(window.get());
+    // While the editor follows a held mouse button it does not return to the message loop,
+    // but lets the host idle: the monitor keeps up there.
+    const DWORD mainThread = GetCurrentThreadId();
+    recorder.setIdleHandler([&] {
+        if (GetCurrentThreadId() == mainThread) {
+            display.midi(router.takeMonitored());
+        }
+    });
     const bool editorOpen =
         width > 0 && plugin->dispatch(vst::effEditOpen, 0, 0, window->handle()) != 0;
     if (!editorOpen) {
@@ -314,6 +322,7 @@ int main(int argc, char** argv) {
         plugin->dispatch(vst::effEditClose);
         display.status("-- effEditClose: editor closed");
     }
+    recorder.setIdleHandler(nullptr);
     display.attach(nullptr);
     window.reset();
     if (!options.bank.empty()) {
