@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ clang         # native build, sanitizers, libFuzzer
+    cmake ninja-build g++ clang         # native build, sanitizers
+    libclang-rt-14-dev                  # the libFuzzer runtime
     googletest libgtest-dev             # GoogleTest: sources for MinGW, libraries for Linux
     libbenchmark-dev                    # the native benchmarks
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 # zabrin.dll, 64-bit and 32-bit

@@ -34,7 +34,7 @@ build() {
     cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j2
 }
 
-for preset in native-asan native-tsan win64 win32; do
+for preset in native-asan native-tsan native-fuzz win64 win32; do
     if stage "build $preset" build "$preset"; then
         built[$preset]=1
     fi
@@ -51,6 +51,23 @@ if [[ -n "${built[native-tsan]:-}" ]]; then
         norandom=(setarch "$(uname -m)" -R)
     fi
     stage "native tests, TSan" "${norandom[@]}" ctest --preset native-tsan -j2
+fi
+
+# The host-call fuzzer for a minute, from the committed seed corpus (copied, so that what it
+# finds stays in build/).
+fuzz() {
+    local dir="$root/build/native-fuzz"
+    rm -rf "$dir/corpus" && mkdir -p "$dir/corpus" && cp "$root"/tests/fuzz/corpus/* "$dir/corpus/" ||
+        return 1
+    local status=0
+    (cd "$dir" && tests/fuzz/zabrin_fuzz_host -max_total_time=60 -max_len=1024 \
+        -print_final_stats=1 corpus >fuzz.log 2>&1) || status=$?
+    grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss|SUMMARY)|ERROR|runtime error" \
+        "$dir/fuzz.log"
+    return "$status"
+}
+if [[ -n "${built[native-fuzz]:-}" ]]; then
+    stage "fuzzing host calls for 60 s, ASan+UBSan" fuzz
 fi
 
 wine_tests() (

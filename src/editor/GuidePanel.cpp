@@ -22,7 +22,7 @@ struct GuideText {
 constexpr GuideText kQuickGuide[] = {
     {1, 0, 0, "Zabrin", -5, 0, 0, 40},
     {4, 0, 0, "\x99", 50, 0, 0, 30}, // the trademark sign in Windows-1252
-    {6, 0, 0, "computer keys & mouse as MIDI", 0, 0, 0, 65},
+    {6, 0, 0, "keys & mouse as MIDI", 0, 0, 0, 65},
     {3, 12, kit::kUnderline, "Quick Guide", 0, 0, 0, 115},
     {6, 0, 0, "Load Zabrin into the", 0, 70, 0, 90},
     {6, 0, 0, "VSTi rack & turn it on", 0, 80, 0, 100},

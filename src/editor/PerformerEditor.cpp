@@ -55,6 +55,7 @@ PerformerEditor::~PerformerEditor() {
 }
 
 bool PerformerEditor::open(void* parentWindow) {
+    std::lock_guard<std::recursive_mutex> lock(viewMutex);
     if (frame) {
         close(); // a host that opens twice gets a fresh window, not a leaked one
     }
@@ -78,6 +79,7 @@ bool PerformerEditor::open(void* parentWindow) {
 }
 
 void PerformerEditor::close() {
+    std::lock_guard<std::recursive_mutex> lock(viewMutex);
     delete frame;
     frame = nullptr;
     effectObject.setEditorWindow(nullptr);

@@ -5,7 +5,9 @@
 // plug-in object; it lives as long as the plug-in and may be opened and closed many times.
 //
 // Threads: the host's user-interface thread, except setParameter, which runs on whichever
-// thread sets the parameter.
+// thread sets the parameter. A host may automate from another thread while its interface
+// thread opens or closes the editor, so the frame and its controls are made, replaced and
+// deleted under `viewMutex`, which setParameter takes too (never the audio thread).
 #pragma once
 
 #include "core/ParamIndex.h"
@@ -14,6 +16,7 @@
 #include "kit/Control.h"
 
 #include <array>
+#include <mutex>
 
 namespace kit {
 class Bitmap;
@@ -58,6 +61,9 @@ public:
 
 private:
     core::PerformerEffect& effectObject;
+    // Recursive: open gives each new control its value through setParameter, and a window's
+    // destruction may call back on the same thread.
+    std::recursive_mutex viewMutex;
     std::array<kit::Control*, core::kNumParams> controls{};
     kit::Bitmap* background = nullptr;
     kit::Bitmap* keyTopBitmap = nullptr;

@@ -64,6 +64,7 @@ void PerformerEditor::valueChanged(kit::DrawContext& context, kit::Control& cont
 }
 
 void PerformerEditor::setParameter(int32_t index, float) {
+    std::lock_guard<std::recursive_mutex> lock(viewMutex);
     if (!frame || index < 0 || index >= core::kNumParams) {
         return;
     }

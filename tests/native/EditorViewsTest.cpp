@@ -340,7 +340,7 @@ TEST_F(FaceTest, QuickGuideAndAxisLegendTexts) {
                 {
                     {"Zabrin", 18, false, {X - 5, Y, X + W, Y + 40}},
                     {"\x99", 11, false, {X + 50, Y, X + W, Y + 30}},
-                    {"computer keys & mouse as MIDI", 9, false, {X, Y, X + W, Y + 65}},
+                    {"keys & mouse as MIDI", 9, false, {X, Y, X + W, Y + 65}},
                     {"Quick Guide", 12, true, {X, Y, X + W, Y + 115}},
                     {"Load Zabrin into the", 9, false, {X, Y + 70, X + W, Y + 90}},
                     {"VSTi rack & turn it on", 9, false, {X, Y + 80, X + W, Y + 100}},

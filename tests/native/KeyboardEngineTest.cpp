@@ -256,3 +256,31 @@ TEST_F(KeyboardEngineTest, SpecialKeysReleaseWhatTheyPressed) {
 }
 
 } // namespace
+
+namespace {
+
+// Learning in the editor while a key sounds: cleared by a right-click or given another note,
+// the key still answers its press when it comes up.
+TEST_F(KeyboardEngineTest, KeyChangedByLearningWhileHeldStillSendsItsNoteOff) {
+    groups::QwertyGroup& keys = plugin().qwertyGroup();
+    constexpr int kKeyA = 29;
+    down(kA);
+    EXPECT_EQ(block(), Messages{"90 3C 7F 00"});
+    keys.selectedKey.store(kKeyA);
+    plugin().learnNote(64);
+    EXPECT_EQ(plugin().getParameter(kAssignA), 64.0f);
+    up(kA);
+    EXPECT_EQ(block(), Messages{"90 3C 00 00"});
+
+    down(kA);
+    EXPECT_EQ(block(), Messages{"90 40 7F 00"});
+    keys.rightButtonFlag.store(1);
+    keys.setValue(kKeyA, 1.0f);
+    keys.onChange(kKeyA); // a right-click on the key clears it
+    keys.rightButtonFlag.store(0);
+    EXPECT_EQ(plugin().getParameter(kAssignA), -1.0f);
+    up(kA);
+    EXPECT_EQ(block(), Messages{"90 40 00 00"});
+}
+
+} // namespace

@@ -64,3 +64,29 @@ TEST_F(ThreadingTest, AudioAutomationAndMouseThreadsAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A host automating from its own thread while its interface thread opens and closes the
+// editor: the controls must never be touched while they are being made or deleted.
+TEST_F(ThreadingTest, AutomationWhileTheEditorOpensAndCloses) {
+    void* const parent = reinterpret_cast<void*>(0x1000);
+    std::atomic<bool> stop{false};
+    std::thread automation([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            plugin().setParameter(core::kParamVelocity, static_cast<float>(i % 100) / 100.0f);
+            plugin().setParameter(core::kParamLeftY, static_cast<float>(i % 10));
+            plugin().setParameter(core::kAssignmentFirst + i % 62, static_cast<float>(i % 128));
+        }
+    });
+    for (int cycle = 0; cycle < 40; ++cycle) {
+        ASSERT_EQ(host.dispatch(vst::effEditOpen, 0, 0, parent), 1);
+        host.dispatch(vst::effEditIdle);
+        host.dispatch(vst::effEditClose);
+    }
+    stop.store(true);
+    automation.join();
+    EXPECT_EQ(plugin().getEditorWindow(), nullptr);
+}
+
+} // namespace
