@@ -1,5 +1,5 @@
 // The host's --demo session end to end: the MIDI it prints for its scripted phrases, its
-// clicks into the editor (a piano key, then a key learned and played) and its mouse gesture;
+// mouse gesture and its clicks into the editor (a piano key, then a key learned and played);
 // the programs it leaves in the bank file and the screenshot it writes. It presses keys on
 // the desktop, so it runs with the input tests.
 #include "BankFile.h"
@@ -18,16 +18,17 @@ using namespace wine_test;
 
 namespace {
 
-// The four bytes of every MIDI line, in order, and where the mouse part begins among them.
+// The four bytes of every MIDI line, in order, in the three parts of the script.
 struct DemoMidi {
     std::vector<std::string> keys;
     std::vector<std::string> mouse;
+    std::vector<std::string> editor;
 };
 
 DemoMidi midiLines(const std::string& output) {
     DemoMidi found;
     const std::regex midi(R"(^ +\d+\.\d{3}  ([0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2}))");
-    bool mousePart = false;
+    std::vector<std::string>* part = &found.keys;
     size_t start = 0;
     while (start < output.size()) {
         size_t end = output.find('\n', start);
@@ -36,10 +37,14 @@ DemoMidi midiLines(const std::string& output) {
         }
         const std::string line = output.substr(start, end - start);
         start = end + 1;
-        mousePart = mousePart || line.rfind("-- Primary button held", 0) == 0;
+        if (line.rfind("-- Primary button held", 0) == 0) {
+            part = &found.mouse;
+        } else if (line.rfind("-- Editor:", 0) == 0) {
+            part = &found.editor;
+        }
         std::smatch m;
         if (std::regex_search(line, m, midi)) {
-            (mousePart ? found.mouse : found.keys).push_back(m[1]);
+            part->push_back(m[1]);
         }
     }
     return found;
@@ -88,11 +93,7 @@ TEST(DemoTest, PlaysItsScript) {
     for (const char* note : {"24", "25", "26", "27"}) { // Semitones
         tap(note);
     }
-    tap("48"); // a click on C4 of the on-screen piano
-    tap("4C"); // the click on E4 that teaches Q its note sounds too
-    tap("4C"); // Q pressed on the keyboard plays it
     EXPECT_EQ(midi.keys, expected) << run.output;
-    EXPECT_NE(run.output.find("-- Q now plays E4\n"), std::string::npos) << run.output;
 
     // The gesture: pitch bends that rise with the pointer, then the centre on release.
     ASSERT_FALSE(midi.mouse.empty()) << "no MIDI from the mouse gesture\n" << run.output;
@@ -108,7 +109,15 @@ TEST(DemoTest, PlaysItsScript) {
     }
     EXPECT_GT(previous, 8192) << "the bend left the centre";
 
-    // The learned key and the mouse switch are the user's work: saved with program 0.
+    const std::vector<std::string> clicked = {
+        on("48"), off("48"), // a click on C4 of the on-screen piano
+        on("4C"), off("4C"), // the click on E4 that teaches Q its note sounds too
+        on("4C"), off("4C"), // Q pressed on the keyboard plays it
+    };
+    EXPECT_EQ(midi.editor, clicked) << run.output;
+    EXPECT_NE(run.output.find("-- Q now plays E4\n"), std::string::npos) << run.output;
+
+    // The learned key and the mouse switch are the user's work: saved with their programs.
     std::vector<uint8_t> bytes;
     bank::Bank saved;
     std::string error;
@@ -116,7 +125,8 @@ TEST(DemoTest, PlaysItsScript) {
     ASSERT_TRUE(bank::decode(bytes, 0x5A414252, 10, 276, saved, error)) << error;
     EXPECT_EQ(saved.currentProgram, 0);
     EXPECT_EQ(saved.programs[0].values[214 + 15], 76.0f) << "Q learned E4";
-    EXPECT_EQ(saved.programs[0].values[143], 1.0f) << "mou on";
+    EXPECT_EQ(saved.programs[2].values[143], 1.0f) << "mou on in \"Semitones\"";
+    EXPECT_EQ(saved.programs[0].values[143], 0.0f) << "mou off in \"Single manual\"";
     EXPECT_EQ(saved.programs[1].values[214 + 15], 59.0f) << "other programs keep their keys";
 
     // The screenshot: a 24-bit BMP of the window's inside, the editor over the monitor, not

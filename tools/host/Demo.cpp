@@ -74,7 +74,7 @@ std::vector<DemoStep> demoScript() {
     s.say("Octave up: right arrow held while A plays").down(VK_RIGHT).tap('A').up(VK_RIGHT);
     s.say("Octave down: left arrow held while A plays").down(VK_LEFT).tap('A').up(VK_LEFT);
 
-    s.say("Program 1 \"Double manual\": Z X C on the lower manual, Q W E on the upper").program(1);
+    s.say("Program 1 \"Double manual\": Z X C on the lower manual, Q W E upper").program(1);
     for (int vk : {'Z', 'X', 'C', 'Q', 'W', 'E'}) {
         s.tap(vk);
     }
@@ -84,21 +84,22 @@ std::vector<DemoStep> demoScript() {
         s.tap(vk);
     }
 
-    s.say("Editor: back to program 0, a click on C4 of the on-screen piano").program(0);
-    s.click(kPianoC4);
-    s.say("Learning: a click on the Q key on screen, then on E4 of the piano");
-    s.click(kQKeyOnScreen).click(kPianoE4);
-    s.showParamName("Q now plays", kFirstAssignmentParameter + kQKey);
-    s.say("Q on the computer keyboard").tap('Q');
-
-    s.say("Mouse: \"mou on\" switched on; a switch to the same program lets the panel follow");
-    s.parameter(kMouseOnParameter, 1.0f).program(0);
+    s.say("Mouse: \"mou on\" switched on, and the program chosen again to apply it");
+    s.parameter(kMouseOnParameter, 1.0f).program(2);
     s.say("Primary button held beside the window, moved up 60 pixels, released");
     s.gesture(0).buttonDown();
     for (int step = 1; step <= 6; ++step) {
         s.gesture(-10 * step);
     }
     s.buttonUp().gesture(0).wait(200);
+
+    // "Single manual" has the mouse switched off: the clicks play the piano and nothing else.
+    s.say("Editor: program 0 again, a click on C4 of the on-screen piano").program(0);
+    s.click(kPianoC4);
+    s.say("Learning: click the Q key on screen, then E4 on the piano");
+    s.click(kQKeyOnScreen).click(kPianoE4);
+    s.showParamName("Q now plays", kFirstAssignmentParameter + kQKey);
+    s.say("Q on the computer keyboard").tap('Q').wait(200);
     return s.steps;
 }
 

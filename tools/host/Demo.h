@@ -1,7 +1,7 @@
 // The --demo session, for a machine with nobody at the keyboard: a timed script that plays
 // a phrase in each factory preset with SendInput (with the sustain key and the octave keys),
-// clicks the on-screen piano in the editor, teaches a computer key a note by clicking it and
-// then a piano key, plays that key, and ends with a mouse gesture with "mou on" switched on.
+// makes a mouse gesture with "mou on" switched on, then clicks the on-screen piano in the
+// editor, teaches a computer key a note by clicking it and then a piano key, and plays it.
 // The host shows what the plug-in sends; the script shows a caption before each part.
 //
 // A click is real input: the button goes down with SendInput, the editor's window gets the
