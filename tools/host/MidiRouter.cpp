@@ -33,6 +33,10 @@ void MidiRouter::stop() {
     if (thread.joinable()) {
         thread.join();
     }
+    flush();
+}
+
+void MidiRouter::flush() {
     std::lock_guard<std::mutex> lock(passMutex);
     passOnWaiting();
 }

@@ -32,6 +32,9 @@ public:
     void start();
     void stop(); // returns once everything received so far has been passed on
 
+    // Passes on, now, everything received so far (the thread may still run).
+    void flush();
+
     // Passes on what has arrived, then answers what is left sounding (a Note Off for every
     // note, the sustain pedal up) as messages from the host at `sampleTime`, through the same
     // port and monitor. For the way out, once the plug-in no longer processes. Answers how

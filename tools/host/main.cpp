@@ -310,6 +310,8 @@ int main(int argc, char** argv) {
         }
     }
     clock.stop();
+    router.flush(); // what the last blocks sent comes before anything the host sends
+    display.midi(router.takeMonitored());
     plugin->dispatch(vst::effMainsChanged, 0, 0);
     display.status("-- effMainsChanged 0: switched off");
     const int ended = router.releaseSounding(plugin->samplesProcessed());
