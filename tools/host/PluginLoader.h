@@ -4,8 +4,9 @@
 // and the instance made through `main`.
 //
 // Threads: the recorder takes calls from any thread under a mutex: the plug-in calls the
-// host from the audio thread (process) and from the thread that dispatches. One thread at a
-// time calls process; the dispatcher belongs to the thread that created the instance.
+// host from the audio thread (process) and from the thread that dispatches. A host that plays
+// live gives it a MIDI sink instead, and the MIDI then passes without the mutex. One thread at
+// a time calls process; the dispatcher belongs to the thread that created the instance.
 #pragma once
 
 #include "vst/VstAbi.h"
