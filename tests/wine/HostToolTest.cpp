@@ -77,6 +77,11 @@ TEST(HostOptionsTest, ParsesAndRefuses) {
     }
 }
 
+TEST(MidiPortTest, PacksAMessageAsTheMultimediaApiWantsIt) {
+    EXPECT_EQ(host::shortMessage({0x90, 0x3C, 0x7F, 0x00}), 0x007F3C90u);
+    EXPECT_EQ(host::shortMessage({0xE0, 0x00, 0x40, 0x00}), 0x00400000u | 0xE0u);
+}
+
 TEST(DeclarationTextTest, UniqueIdAndFlags) {
     EXPECT_EQ(host::fourCharText(0x5A414252), "'ZABR' (0x5A414252)");
     EXPECT_EQ(host::fourCharText(0x00414201), "'.AB.' (0x00414201)");

@@ -1,13 +1,11 @@
-// The host's MIDI path on its own: the lock-free ring the audio thread pushes into, and the
-// router that passes every message on to the port and the monitor, off the audio thread, and
-// ends what is left sounding on the way out.
-#include "MidiPort.h"
+// The standalone host's MIDI path on its own, natively so that the sanitizers watch it: the
+// lock-free ring the audio thread pushes into, and the router that passes every message on
+// to the port and the monitor, off the audio thread, and ends what is left sounding on the
+// way out.
 #include "MidiRing.h"
 #include "MidiRouter.h"
 
 #include <gtest/gtest.h>
-
-#include <windows.h>
 
 #include <atomic>
 #include <mutex>
@@ -85,11 +83,11 @@ public:
     void send(const MidiBytes& bytes) override {
         std::lock_guard<std::mutex> lock(mutex);
         sent.push_back(bytes);
-        threads.push_back(GetCurrentThreadId());
+        threads.push_back(std::this_thread::get_id());
     }
     std::mutex mutex;
     std::vector<MidiBytes> sent;
-    std::vector<DWORD> threads;
+    std::vector<std::thread::id> threads;
 };
 
 TEST(MidiRouterTest, PassesEveryMessageOnInOrderAndEndsWhatIsLeftSounding) {
@@ -106,9 +104,9 @@ TEST(MidiRouterTest, PassesEveryMessageOnInOrderAndEndsWhatIsLeftSounding) {
     RecordingPort port;
     host::MidiRouter router(&port);
     router.start();
-    DWORD audioThread = 0;
+    std::thread::id audioThread;
     std::thread audio([&] {
-        audioThread = GetCurrentThreadId();
+        audioThread = std::this_thread::get_id();
         for (size_t i = 0; i < played.size(); ++i) {
             router.receive(recordOf(played[i], static_cast<int64_t>(128 * i)));
         }
@@ -122,7 +120,7 @@ TEST(MidiRouterTest, PassesEveryMessageOnInOrderAndEndsWhatIsLeftSounding) {
     expected.push_back({0xB0, 0x40, 0x00, 0x00});
     router.stop();
     EXPECT_EQ(port.sent, expected);
-    for (DWORD thread : port.threads) {
+    for (std::thread::id thread : port.threads) {
         EXPECT_NE(thread, audioThread) << "the port was called on the audio thread";
     }
 
@@ -134,11 +132,6 @@ TEST(MidiRouterTest, PassesEveryMessageOnInOrderAndEndsWhatIsLeftSounding) {
     EXPECT_EQ(monitored[1].sampleTime, 128);
     EXPECT_EQ(monitored.back().sampleTime, 5000);
     EXPECT_EQ(router.releaseSounding(6000), 0) << "everything was answered once";
-}
-
-TEST(MidiPortTest, PacksAMessageAsTheMultimediaApiWantsIt) {
-    EXPECT_EQ(host::shortMessage({0x90, 0x3C, 0x7F, 0x00}), 0x007F3C90u);
-    EXPECT_EQ(host::shortMessage({0xE0, 0x00, 0x40, 0x00}), 0x00400000u | 0xE0u);
 }
 
 } // namespace
