@@ -75,7 +75,7 @@ TEST_F(EditorRoutingTest, PianoSectionsPlayTheirNotes) {
     };
     const Case cases[] = {
         {kPianoC3, "90 3C 7F 00", "90 3C 00 00", {36, 105}},
-        {{246, 235}, "90 3C 7F 00", "90 3C 00 00", {36, 105}}, // lower section 105, k 21
+        {{246, 235}, "90 3C 7F 00", "90 3C 00 00", {36, 105}}, // lower-row item 105, white key 21
         {{30, 235}, "90 18 7F 00", "90 18 00 00", {0, 84}},    // lower 84: note 24
         {{525, 235}, "90 6B 7F 00", "90 6B 00 00", {83, 132}}, // lower 132, k 48: note 107
         {{250, 200}, "90 3D 7F 00", "90 3D 00 00", {37}},      // Db3: no lower section

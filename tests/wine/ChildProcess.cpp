@@ -4,62 +4,116 @@
 
 #include <windows.h>
 
-#include <thread>
+#include <chrono>
 
 namespace wine_test {
 
-ProcessResult runBeside(const std::string& program, const std::string& arguments,
-                        unsigned long timeoutMs) {
-    ProcessResult result;
+ChildProcess::~ChildProcess() {
+    finish(0);
+}
+
+bool ChildProcess::start(const std::string& program, const std::string& arguments) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-        return result;
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read, &write, &inherit, 0)) {
+        return false;
     }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
 
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process{};
+    startup.hStdOutput = write;
+    startup.hStdError = write;
+    PROCESS_INFORMATION info{};
     std::string commandLine = "\"" + besideTestProgram(program) + "\" " + arguments;
-    result.started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                    nullptr, &startup, &process) != 0;
-    CloseHandle(writeEnd);
-    if (!result.started) {
-        CloseHandle(readEnd);
-        return result;
+    const bool started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &info) != 0;
+    CloseHandle(write);
+    if (!started) {
+        CloseHandle(read);
+        return false;
     }
-
-    std::thread reader([&] {
+    CloseHandle(info.hThread);
+    process = info.hProcess;
+    id = info.dwProcessId;
+    readEnd = read;
+    reader = std::thread([this, read] {
         char chunk[4096];
         DWORD got = 0;
-        while (ReadFile(readEnd, chunk, sizeof(chunk), &got, nullptr) && got > 0) {
-            result.output.append(chunk, got);
+        while (ReadFile(read, chunk, sizeof(chunk), &got, nullptr) && got > 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (DWORD i = 0; i < got; ++i) {
+                if (chunk[i] != '\r') {
+                    collected += chunk[i];
+                }
+            }
         }
+        std::lock_guard<std::mutex> lock(mutex);
+        readerDone = true;
     });
-    result.finished = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
-    if (!result.finished) {
-        TerminateProcess(process.hProcess, 99);
-        WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    reader.join();
-    CloseHandle(readEnd);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    // Text written through the C runtime in text mode ends its lines with CR LF.
-    std::string text;
-    for (char c : result.output) {
-        if (c != '\r') {
-            text += c;
+    return true;
+}
+
+bool ChildProcess::waitForOutput(const std::string& text, unsigned long timeoutMs) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (collected.find(text) != std::string::npos) {
+                return true;
+            }
+            if (readerDone) {
+                return false;
+            }
         }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            return false;
+        }
+        Sleep(10);
     }
-    result.output = text;
+}
+
+bool ChildProcess::finish(unsigned long timeoutMs) {
+    if (!process) {
+        return true;
+    }
+    const bool ended = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, INFINITE);
+    }
+    DWORD exit = 0;
+    GetExitCodeProcess(process, &exit);
+    code = exit;
+    if (reader.joinable()) {
+        reader.join();
+    }
+    CloseHandle(readEnd);
+    CloseHandle(process);
+    process = nullptr;
+    readEnd = nullptr;
+    return ended;
+}
+
+std::string ChildProcess::output() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return collected;
+}
+
+ProcessResult runBeside(const std::string& program, const std::string& arguments,
+                        unsigned long timeoutMs) {
+    ProcessResult result;
+    ChildProcess child;
+    result.started = child.start(program, arguments);
+    if (!result.started) {
+        return result;
+    }
+    result.finished = child.finish(timeoutMs);
+    result.exitCode = child.exitCode();
+    result.output = child.output();
     return result;
 }
 

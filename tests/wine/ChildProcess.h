@@ -1,8 +1,12 @@
-// Runs a program beside the test program and collects what it printed (standard output and
-// standard error together) and its exit code.
+// Runs a program beside the test program and collects what it prints (standard output and
+// standard error together) and its exit code: all at once (runBeside), or while it runs
+// (ChildProcess), for tests that act on a running host and watch what it says.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace wine_test {
 
@@ -15,5 +19,33 @@ struct ProcessResult {
 
 ProcessResult runBeside(const std::string& program, const std::string& arguments,
                         unsigned long timeoutMs);
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess(); // ends the program by force if it still runs
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool start(const std::string& program, const std::string& arguments);
+    // True once `text` has appeared in the output; false after `timeoutMs` or at the exit.
+    bool waitForOutput(const std::string& text, unsigned long timeoutMs);
+    // True once the program has ended; false after `timeoutMs` (it is then ended by force).
+    bool finish(unsigned long timeoutMs);
+
+    std::string output(); // so far, without the CRs of text mode
+    unsigned long exitCode() const { return code; }
+    unsigned long processId() const { return id; }
+
+private:
+    void* process = nullptr; // HANDLE
+    void* readEnd = nullptr; // HANDLE
+    unsigned long id = 0;
+    unsigned long code = 0;
+    std::thread reader;
+    std::mutex mutex;
+    std::string collected; // guarded by mutex
+    bool readerDone = false;
+};
 
 } // namespace wine_test

@@ -1,13 +1,12 @@
 // The standalone host's own parts (MIDI texts, options, declaration texts) and the host
-// program itself run against the real DLL for a moment.
+// program refusing what it cannot use, before it opens a window.
 #include "ChildProcess.h"
 #include "Declaration.h"
 #include "HostOptions.h"
+#include "MidiPort.h"
 #include "MidiText.h"
 
 #include <gtest/gtest.h>
-
-#include <regex>
 
 using namespace wine_test;
 
@@ -44,20 +43,29 @@ TEST(MidiTextTest, DecodesTheMessagesThePluginSends) {
 TEST(HostOptionsTest, ParsesAndRefuses) {
     host::HostOptions options;
     std::string error;
-    ASSERT_TRUE(host::parseOptions(
-        {"--dll", "x.dll", "--rate", "44100", "--block", "64", "--seconds", "2.5", "--demo"},
-        options, error))
+    ASSERT_TRUE(
+        host::parseOptions({"--dll", "x.dll", "--rate", "44100", "--block", "64", "--seconds",
+                            "2.5", "--demo", "--print", "--info", "--midi-out", "Port 1", "--bank",
+                            "my.fxb", "--screenshot", "shot.bmp", "--list-ports"},
+                           options, error))
         << error;
     EXPECT_EQ(options.dll, "x.dll");
     EXPECT_EQ(options.sampleRate, 44100.0);
     EXPECT_EQ(options.blockSize, 64);
     EXPECT_EQ(options.seconds, 2.5);
     EXPECT_TRUE(options.demo);
+    EXPECT_TRUE(options.print);
+    EXPECT_TRUE(options.info);
+    EXPECT_EQ(options.midiOut, "Port 1");
+    EXPECT_EQ(options.bank, "my.fxb");
+    EXPECT_EQ(options.screenshot, "shot.bmp");
+    EXPECT_TRUE(options.listPorts);
 
     const std::vector<std::vector<std::string>> refused = {
         {"--rate"},          {"--rate", "fast"},   {"--rate", "100"},    {"--block", "0"},
         {"--block", "12.5"}, {"--block", "99999"}, {"--seconds", "-1"},  {"--seconds", "0"},
-        {"--dll"},           {"--frobnicate"},     {"--rate", "48000x"},
+        {"--dll"},           {"--frobnicate"},     {"--rate", "48000x"}, {"--midi-out"},
+        {"--bank", ""},      {"--screenshot"},     {"--editor"},
     };
     for (const auto& args : refused) {
         host::HostOptions defaults;
@@ -67,57 +75,17 @@ TEST(HostOptionsTest, ParsesAndRefuses) {
     }
 }
 
+TEST(MidiPortTest, PacksAMessageAsTheMultimediaApiWantsIt) {
+    EXPECT_EQ(host::shortMessage({0x90, 0x3C, 0x7F, 0x00}), 0x007F3C90u);
+    EXPECT_EQ(host::shortMessage({0xE0, 0x00, 0x40, 0x00}), 0x00400000u | 0xE0u);
+}
+
 TEST(DeclarationTextTest, UniqueIdAndFlags) {
     EXPECT_EQ(host::fourCharText(0x5A414252), "'ZABR' (0x5A414252)");
     EXPECT_EQ(host::fourCharText(0x00414201), "'.AB.' (0x00414201)");
     EXPECT_EQ(host::flagsText(0x111), "0x00000111: editor, replacing, synth");
     EXPECT_EQ(host::flagsText(0), "0x00000000");
     EXPECT_EQ(host::flagsText(0x1010), "0x00001010: replacing, other bits 0x1000");
-}
-
-TEST(HostProgramTest, PrintsTheDeclarationAndClocksTheAudioCallback) {
-    const ProcessResult run = runBeside("zabrin-host.exe", "--seconds 0.5", 30000);
-    ASSERT_TRUE(run.started);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
-    for (const char* line :
-         {"\nEffect      Zabrin\n", "\nVendor      Ovindu, version 1\n",
-          "\nProduct     Zabrin VST\n", "\nUnique ID   'ZABR' (0x5A414252)\n", "\nVersion     1\n",
-          "\nAudio       0 inputs, 0 outputs\n", "\nPrograms    10\n", "\n    0  Single manual\n",
-          "\n    2  Semitones\n", "\n    9  unused\n", "\nParameters  276\n"}) {
-        EXPECT_NE(run.output.find(line), std::string::npos) << "missing: " << line;
-    }
-    // Every parameter has its row, in order: index, name, label, display text.
-    const std::regex row(R"(\n +(\d+)  (.{10}) (.{10}) (\S+))");
-    int rows = 0;
-    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), row);
-         it != std::sregex_iterator(); ++it) {
-        EXPECT_EQ(std::stoi((*it)[1]), rows);
-        if (rows == 243) {
-            EXPECT_EQ((*it)[2].str(), "C3        ");
-            EXPECT_EQ((*it)[4].str(), "60.00000");
-        }
-        ++rows;
-    }
-    EXPECT_EQ(rows, 276);
-
-    // Half a second at 48 kHz in blocks of 128 is 187 blocks: the clock keeps a pace.
-    std::smatch stopped;
-    ASSERT_TRUE(std::regex_search(run.output, stopped,
-                                  std::regex(R"(-- stopped after (\d+) audio blocks)")))
-        << run.output;
-    const int blocks = std::stoi(stopped[1]);
-    EXPECT_GE(blocks, 50);
-    EXPECT_LE(blocks, 400);
-}
-
-TEST(HostProgramTest, HoldsTheEditorInAWindow) {
-    const ProcessResult run = runBeside("zabrin-host.exe", "--editor --seconds 0.5", 30000);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_EQ(run.output.find("no editor"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("switched off, editor closed, plug-in closed"), std::string::npos)
-        << run.output;
 }
 
 TEST(HostProgramTest, RefusesWhatItCannotUse) {
@@ -130,6 +98,43 @@ TEST(HostProgramTest, RefusesWhatItCannotUse) {
     ASSERT_TRUE(noDll.finished);
     EXPECT_EQ(noDll.exitCode, 1u);
     EXPECT_NE(noDll.output.find("cannot load nowhere.dll"), std::string::npos) << noDll.output;
+}
+
+// A port that cannot be opened names the ports there are, or says there are none.
+TEST(HostProgramTest, RefusesAMidiPortThatIsNotThere) {
+    const std::vector<std::string> ports = host::midiOutputPorts();
+    const std::string expectedList = host::describePorts(ports);
+    if (ports.empty()) {
+        EXPECT_EQ(expectedList, "there are no MIDI output ports on this machine");
+    }
+    for (const char* which : {"\"No Such Port\"", "99"}) {
+        SCOPED_TRACE(which);
+        const ProcessResult run =
+            runBeside("zabrin-host.exe", std::string("--midi-out ") + which, 30000);
+        ASSERT_TRUE(run.finished) << run.output;
+        EXPECT_EQ(run.exitCode, 1u) << run.output;
+        EXPECT_NE(run.output.find(std::string(which) == "99"
+                                      ? "no MIDI output port 99"
+                                      : "no MIDI output port \"No Such Port\""),
+                  std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(expectedList), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("processReplacing"), std::string::npos) << "it went on running";
+    }
+    for (size_t i = 0; i < ports.size(); ++i) {
+        EXPECT_NE(expectedList.find(std::to_string(i) + " \"" + ports[i] + "\""),
+                  std::string::npos);
+    }
+
+    const ProcessResult listed = runBeside("zabrin-host.exe", "--list-ports", 30000);
+    ASSERT_TRUE(listed.finished);
+    EXPECT_EQ(listed.exitCode, 0u);
+    if (ports.empty()) {
+        EXPECT_EQ(listed.output, "There are no MIDI output ports on this machine.\n");
+    }
+    for (const std::string& port : ports) {
+        EXPECT_NE(listed.output.find(port), std::string::npos) << listed.output;
+    }
 }
 
 } // namespace

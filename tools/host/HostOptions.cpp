@@ -41,10 +41,23 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& options, st
             options.help = true;
         } else if (arg == "--demo") {
             options.demo = true;
-        } else if (arg == "--editor") {
-            options.editor = true;
-        } else if (arg == "--dll") {
-            if (!value(options.dll)) {
+        } else if (arg == "--print") {
+            options.print = true;
+        } else if (arg == "--info") {
+            options.info = true;
+        } else if (arg == "--list-ports") {
+            options.listPorts = true;
+        } else if (arg == "--dll" || arg == "--midi-out" || arg == "--bank" ||
+                   arg == "--screenshot") {
+            std::string& field = arg == "--dll"        ? options.dll
+                                 : arg == "--midi-out" ? options.midiOut
+                                 : arg == "--bank"     ? options.bank
+                                                       : options.screenshot;
+            if (!value(field)) {
+                return false;
+            }
+            if (field.empty()) {
+                error = arg + " needs a value";
                 return false;
             }
         } else if (arg == "--rate") {
@@ -85,17 +98,25 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& options, st
 
 std::string usageText() {
     return "usage: zabrin-host [options]\n"
-           "Loads the Zabrin plug-in as a VST 2.x host does, prints what it declares, then\n"
-           "clocks its audio callback and prints every MIDI message it sends, until Ctrl+C.\n"
+           "Plays the Zabrin plug-in without a DAW: a window holds its editor and, under it, a\n"
+           "monitor of every MIDI message it sends; the host clocks its audio callback and can\n"
+           "pass the MIDI on to a MIDI output port. Close the window or press Ctrl+C to stop.\n"
            "\n"
-           "  --dll PATH     the plug-in (default: zabrin.dll next to this program or in the\n"
-           "                 build tree)\n"
-           "  --rate HZ      sample rate of the clock (default 48000)\n"
-           "  --block N      frames per audio callback (default 128)\n"
-           "  --seconds N    stop after N seconds\n"
-           "  --demo         press a short scripted phrase and a mouse gesture, then stop\n"
-           "  --editor       open the plug-in's editor in a window\n"
-           "  --help         this text\n";
+           "  --dll PATH          the plug-in (default: zabrin.dll next to this program or in\n"
+           "                      the build tree)\n"
+           "  --rate HZ           sample rate of the clock, 8000-384000 (default 48000)\n"
+           "  --block N           frames per audio callback, 1-8192 (default 128)\n"
+           "  --midi-out NAME|N   pass every message on to this MIDI output port\n"
+           "  --list-ports        list the MIDI output ports and stop\n"
+           "  --bank FILE.fxb     load the ten programs from FILE at start (if it exists) and\n"
+           "                      save them back on exit\n"
+           "  --print             print the MIDI on standard output too\n"
+           "  --info              print what the plug-in declares at start\n"
+           "  --seconds N         stop after N seconds\n"
+           "  --demo              play a short scripted session with injected keys and mouse\n"
+           "                      clicks, then stop\n"
+           "  --screenshot FILE   save the window's pixels as a BMP file before closing\n"
+           "  --help              this text\n";
 }
 
 } // namespace host

@@ -13,7 +13,12 @@ struct HostOptions {
     int32_t blockSize = 128;   // frames per processReplacing call
     double seconds = 0;        // stop after this long; 0 runs until Ctrl+C
     bool demo = false;         // play the scripted session, then stop
-    bool editor = false;       // open the plug-in's editor in a window of the host
+    bool print = false;        // the MIDI on standard output too, not only in the window
+    bool info = false;         // print what the plug-in declares at start
+    std::string midiOut;       // a MIDI output port's name or number; empty: monitor only
+    bool listPorts = false;    // list the MIDI output ports and stop
+    std::string bank;          // a bank file: loaded at start if it exists, saved on exit
+    std::string screenshot;    // a BMP file: the window's pixels, written before closing
     bool help = false;
 };
 

@@ -51,11 +51,13 @@ bool InputInjector::sendKey(int virtualKey, bool down) {
 }
 
 bool InputInjector::keyDown(int virtualKey) {
+    std::lock_guard<std::mutex> lock(mutex);
     heldKeys.insert(virtualKey);
     return sendKey(virtualKey, true);
 }
 
 bool InputInjector::keyUp(int virtualKey) {
+    std::lock_guard<std::mutex> lock(mutex);
     heldKeys.erase(virtualKey);
     return sendKey(virtualKey, false);
 }
@@ -80,11 +82,13 @@ bool InputInjector::sendButton(MouseButton button, bool down) {
 }
 
 bool InputInjector::buttonDown(MouseButton button) {
+    std::lock_guard<std::mutex> lock(mutex);
     heldButtons.insert(button);
     return sendButton(button, true);
 }
 
 bool InputInjector::buttonUp(MouseButton button) {
+    std::lock_guard<std::mutex> lock(mutex);
     heldButtons.erase(button);
     return sendButton(button, false);
 }
@@ -98,12 +102,15 @@ bool InputInjector::moveCursor(int x, int y) {
 }
 
 void InputInjector::releaseAll() {
-    while (!heldKeys.empty()) {
-        keyUp(*heldKeys.begin());
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int key : heldKeys) {
+        sendKey(key, false);
     }
-    while (!heldButtons.empty()) {
-        buttonUp(*heldButtons.begin());
+    heldKeys.clear();
+    for (MouseButton button : heldButtons) {
+        sendButton(button, false);
     }
+    heldButtons.clear();
 }
 
 } // namespace host

@@ -3,10 +3,12 @@
 // key and button pressed through an injector is released when it goes away, so that no key
 // is left down on the desktop for the next program.
 //
-// Threads: one thread at a time.
+// Threads: any; a click's release may come from a second thread while the first is inside
+// the window's mouse handling.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <set>
 
 namespace host {
@@ -35,6 +37,7 @@ private:
     bool sendKey(int virtualKey, bool down);
     bool sendButton(MouseButton button, bool down);
 
+    std::mutex mutex; // guards the two sets
     std::set<int> heldKeys;
     std::set<MouseButton> heldButtons;
 };

@@ -86,9 +86,50 @@ void HostRecorder::endProcess() {
     processThread.store(0, std::memory_order_release);
 }
 
+uint32_t HostRecorder::callCount(int32_t opcode) const {
+    return opcode >= 0 && opcode < kCountedOpcodes
+               ? counts[static_cast<size_t>(opcode)].load(std::memory_order_acquire)
+               : 0;
+}
+
+namespace {
+
+MidiRecord midiRecordOf(const vst::VstEvent& event, int64_t sampleTime, bool inProcess) {
+    MidiRecord record{};
+    record.type = event.type;
+    record.byteSize = event.byteSize;
+    record.deltaFrames = event.deltaFrames;
+    if (event.type == vst::kVstMidiType) {
+        const auto& m = reinterpret_cast<const vst::VstMidiEvent&>(event);
+        std::memcpy(record.bytes.data(), m.midiData, 4);
+    }
+    record.sampleTime = sampleTime;
+    record.duringProcess = inProcess;
+    return record;
+}
+
+} // namespace
+
 intptr_t HostRecorder::answer(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
                               void* ptr, float opt) {
     const bool inProcess = processThread.load(std::memory_order_acquire) == GetCurrentThreadId();
+    if (opcode >= 0 && opcode < kCountedOpcodes) {
+        counts[static_cast<size_t>(opcode)].fetch_add(1, std::memory_order_acq_rel);
+    }
+    MidiSink* sink = midiSink.load(std::memory_order_acquire);
+    if (sink && opcode == vst::audioMasterProcessEvents) {
+        const auto* events = static_cast<const vst::VstEvents*>(ptr);
+        const int64_t time = blockTime.load(std::memory_order_relaxed);
+        for (int32_t i = 0; events && i < events->numEvents; ++i) {
+            if (const vst::VstEvent* event = events->events[i]) {
+                sink->receive(midiRecordOf(*event, time, inProcess));
+            }
+        }
+        return events ? 1 : 0;
+    }
+    if (opcode == vst::audioMasterIdle && idleHandler) {
+        idleHandler();
+    }
     std::lock_guard<std::mutex> lock(mutex);
     calls.push_back({opcode, index, value, opt, effect != nullptr, inProcess});
     switch (opcode) {
@@ -102,21 +143,10 @@ intptr_t HostRecorder::answer(vst::AEffect* effect, int32_t opcode, int32_t inde
             return 0;
         }
         for (int32_t i = 0; i < events->numEvents; ++i) {
-            const vst::VstEvent* event = events->events[i];
-            if (!event) {
-                continue;
+            if (const vst::VstEvent* event = events->events[i]) {
+                midi.push_back(
+                    midiRecordOf(*event, blockTime.load(std::memory_order_relaxed), inProcess));
             }
-            MidiRecord record{};
-            record.type = event->type;
-            record.byteSize = event->byteSize;
-            record.deltaFrames = event->deltaFrames;
-            if (event->type == vst::kVstMidiType) {
-                const auto* m = reinterpret_cast<const vst::VstMidiEvent*>(event);
-                std::memcpy(record.bytes.data(), m->midiData, 4);
-            }
-            record.sampleTime = blockTime.load(std::memory_order_relaxed);
-            record.duringProcess = inProcess;
-            midi.push_back(record);
         }
         return 1;
     }

@@ -4,8 +4,9 @@
 // and the instance made through `main`.
 //
 // Threads: the recorder takes calls from any thread under a mutex: the plug-in calls the
-// host from the audio thread (process) and from the thread that dispatches. One thread at a
-// time calls process; the dispatcher belongs to the thread that created the instance.
+// host from the audio thread (process) and from the thread that dispatches. A host that plays
+// live gives it a MIDI sink instead, and the MIDI then passes without the mutex. One thread at
+// a time calls process; the dispatcher belongs to the thread that created the instance.
 #pragma once
 
 #include "vst/VstAbi.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,11 +60,32 @@ struct MidiRecord {
     bool duringProcess;           // handed over from inside processReplacing
 };
 
+// Where a host that plays the MIDI live wants it: called on the thread that handed the
+// events over (the audio thread, for this plug-in), so it must neither block nor allocate.
+class MidiSink {
+public:
+    virtual void receive(const MidiRecord& midi) = 0;
+
+protected:
+    ~MidiSink() = default;
+};
+
 // Answers the host callback and keeps what the plug-in asked for.
 class HostRecorder {
 public:
     // audioMasterVersion's answer; 0 is a host without a version.
     intptr_t versionAnswer = 2400;
+
+    // With a sink, MIDI goes there instead of into the record, and the callback that carries
+    // it takes no lock. Set before the plug-in starts processing.
+    void setMidiSink(MidiSink* sink) { midiSink.store(sink, std::memory_order_release); }
+
+    // Runs when the plug-in lets the host idle (audioMasterIdle) in the middle of a long
+    // gesture in its editor, on the thread that made the call. Set before the editor opens.
+    void setIdleHandler(std::function<void()> handler) { idleHandler = std::move(handler); }
+
+    // How many times the plug-in has made this call (any opcode below 64), read on any thread.
+    uint32_t callCount(int32_t opcode) const;
 
     std::vector<HostCallRecord> takeCalls();
     std::vector<HostCallRecord> callsWith(int32_t opcode);
@@ -82,6 +105,10 @@ private:
     std::vector<MidiRecord> midi;
     std::atomic<uint32_t> processThread{0}; // id of the thread inside processReplacing, or 0
     std::atomic<int64_t> blockTime{0};
+    std::atomic<MidiSink*> midiSink{nullptr};
+    std::function<void()> idleHandler;
+    static constexpr int32_t kCountedOpcodes = 64;
+    std::array<std::atomic<uint32_t>, kCountedOpcodes> counts{};
 };
 
 // One instance of the plug-in, made through `main`.

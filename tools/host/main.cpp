@@ -1,20 +1,25 @@
-// zabrin-host: runs the plug-in outside a DAW. Loads the DLL as a host does, prints what the
-// plug-in declares, clocks its audio callback from a thread of its own, calls the editor's
-// idle about 30 times a second from the main thread (the mouse is polled there) and prints
-// every MIDI message the plug-in sends, until Ctrl+C, --seconds or the end of --demo.
+// zabrin-host: plays the plug-in without a DAW. Loads the DLL as a host does, holds its
+// editor in a window with a live MIDI monitor under it, clocks its audio callback from a
+// thread of its own, calls the editor's idle about 30 times a second from the window's
+// message loop (the plug-in reads the mouse there), passes the MIDI on to a MIDI output port
+// if asked, and keeps the user's programs in a bank file. It stops when the window is closed,
+// on Ctrl+C, after --seconds or at the end of --demo, and leaves nothing sounding.
 #include "AudioClock.h"
 #include "Declaration.h"
 #include "Demo.h"
+#include "HostBank.h"
 #include "HostOptions.h"
+#include "HostWindow.h"
 #include "InputInjector.h"
-#include "MidiText.h"
+#include "MidiPort.h"
+#include "MidiRouter.h"
+#include "MonitorText.h"
 #include "PluginLoader.h"
 
 #include <windows.h>
 
 #include <mmsystem.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,24 +29,23 @@
 namespace {
 
 using host::PluginInstance;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr double kIdleHz = 30;
-constexpr int kTailMs = 300; // after the demo's last step: queued releases still arrive
-const char* const kWindowClass = "ZabrinHostEditor";
+constexpr int kDemoTailMs = 300;    // after the script's last step: queued releases still arrive
+constexpr int kReleaseWaitMs = 100; // for the plug-in to send what injected releases end
+constexpr int kSettleMs = 200;      // for a new window's first messages
 
 std::atomic<bool> stopRequested{false};
+HANDLE shutDown = nullptr; // set once the plug-in is closed
 
-BOOL WINAPI onConsoleControl(DWORD) {
+BOOL WINAPI onConsoleControl(DWORD event) {
     stopRequested.store(true);
-    return TRUE;
-}
-
-LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CLOSE) {
-        stopRequested.store(true);
-        return 0;
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        // The system ends the process when this returns: let the way out finish first.
+        WaitForSingleObject(shutDown, 5000);
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return TRUE;
 }
 
 bool fileExists(const std::string& path) {
@@ -49,13 +53,17 @@ bool fileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// zabrin.dll next to the host, else where the build tree puts it (build/<preset>/src).
-std::string defaultDllPath() {
+std::string besideHost(const std::string& name) {
     char exe[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
     std::string dir(exe);
-    dir = dir.substr(0, dir.find_last_of("\\/") + 1);
-    const std::string candidates[] = {dir + "zabrin.dll", dir + "..\\..\\src\\zabrin.dll"};
+    return dir.substr(0, dir.find_last_of("\\/") + 1) + name;
+}
+
+// zabrin.dll next to the host, else where the build tree puts it (build/<preset>/src).
+std::string defaultDllPath() {
+    const std::string candidates[] = {besideHost("zabrin.dll"),
+                                      besideHost("..\\..\\src\\zabrin.dll")};
     for (const std::string& candidate : candidates) {
         if (fileExists(candidate)) {
             return candidate;
@@ -64,84 +72,68 @@ std::string defaultDllPath() {
     return candidates[0];
 }
 
-// A top-level window holding the editor, sized to the editor's rectangle. Null when the
-// plug-in has no editor.
-HWND openEditor(PluginInstance& plugin) {
-    vst::ERect* rect = nullptr;
-    if (!(plugin.effect()->flags & vst::effFlagsHasEditor) ||
-        plugin.dispatch(vst::effEditGetRect, 0, 0, &rect) == 0 || !rect) {
-        std::printf("-- the plug-in has no editor\n");
-        return nullptr;
+int listPorts() {
+    const std::vector<std::string> ports = host::midiOutputPorts();
+    if (ports.empty()) {
+        std::printf("There are no MIDI output ports on this machine.\n");
     }
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = editorWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kWindowClass;
-    RegisterClassA(&windowClass);
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT frame{0, 0, rect->right - rect->left, rect->bottom - rect->top};
-    AdjustWindowRect(&frame, style, FALSE);
-    HWND window = CreateWindowA(kWindowClass, "Zabrin", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                                nullptr, windowClass.hInstance, nullptr);
-    if (!window) {
-        std::printf("-- cannot create a window for the editor\n");
-        return nullptr;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        std::printf("%3zu  %s\n", i, ports[i].c_str());
     }
-    plugin.dispatch(vst::effEditOpen, 0, 0, window);
-    ShowWindow(window, SW_SHOW);
-    return window;
+    return 0;
 }
 
-void pumpMessages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-// Prints the MIDI and the parameter changes that reached the host. A held mouse button
-// sends its value on every audio callback: a run of identical messages is shown once, with
-// a count when the run ends.
-class TrafficPrinter {
+// What the host shows: status lines always on standard output, MIDI there with --print, and
+// both in the window's monitor.
+class Display {
 public:
-    explicit TrafficPrinter(double rate) : sampleRate(rate) {}
+    Display(bool printMidi, double sampleRate) : print(printMidi), text(sampleRate) {}
 
-    void print(host::HostRecorder& recorder) {
-        for (const host::HostCallRecord& call : recorder.takeCalls()) {
-            if (call.opcode == vst::audioMasterAutomate) {
-                endRun();
-                std::printf("-- parameter %d set to %g\n", call.index, call.opt);
-            }
-        }
-        for (const host::MidiRecord& midi : recorder.takeMidi()) {
-            if (repeats >= 0 && midi.bytes == last) {
-                ++repeats;
-                continue;
-            }
-            endRun();
-            const double seconds = static_cast<double>(midi.sampleTime) / sampleRate;
-            std::printf("%9.3f  %s\n", seconds, host::formatMidi(midi.bytes).c_str());
-            last = midi.bytes;
-            repeats = 0;
-        }
+    void attach(host::HostWindow* hostWindow) { window = hostWindow; }
+
+    void status(const std::string& line) {
+        flushRun();
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
+        if (window) {
+            window->addLines({line});
+        }
     }
 
-    void endRun() {
-        if (repeats > 0) {
-            std::printf("           (the same, %d more times)\n", repeats);
-        }
-        repeats = -1;
-    }
+    void midi(const std::vector<host::MidiRecord>& records) { show(text.lines(records)); }
+    void flushRun() { show(text.endRun()); }
 
 private:
-    double sampleRate;
-    std::array<uint8_t, 4> last{};
-    int repeats = -1; // -1: nothing printed yet in this run
+    void show(const std::vector<std::string>& lines) {
+        if (lines.empty()) {
+            return;
+        }
+        if (print) {
+            for (const std::string& line : lines) {
+                std::printf("%s\n", line.c_str());
+            }
+            std::fflush(stdout);
+        }
+        if (window) {
+            window->addLines(lines);
+        }
+    }
+
+    bool print;
+    host::MonitorText text;
+    host::HostWindow* window = nullptr;
 };
+
+// The editor's size, or 0 x 0 for a plug-in without one.
+void editorSize(PluginInstance& plugin, int& width, int& height) {
+    vst::ERect* rect = nullptr;
+    width = height = 0;
+    if ((plugin.effect()->flags & vst::effFlagsHasEditor) &&
+        plugin.dispatch(vst::effEditGetRect, 0, 0, &rect) != 0 && rect) {
+        width = rect->right - rect->left;
+        height = rect->bottom - rect->top;
+    }
+}
 
 } // namespace
 
@@ -156,6 +148,18 @@ int main(int argc, char** argv) {
         std::printf("%s", host::usageText().c_str());
         return 0;
     }
+    if (options.listPorts) {
+        return listPorts();
+    }
+    // The port first: a wrong name should not wait for the plug-in.
+    std::unique_ptr<host::MidiOutputPort> port;
+    if (!options.midiOut.empty()) {
+        port = host::MidiOutputPort::open(options.midiOut, error);
+        if (!port) {
+            std::fprintf(stderr, "zabrin-host: %s\n", error.c_str());
+            return 1;
+        }
+    }
 
     const std::string path = options.dll.empty() ? defaultDllPath() : options.dll;
     host::PluginLibrary library;
@@ -164,6 +168,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     host::HostRecorder recorder;
+    host::MidiRouter router(port.get());
+    recorder.setMidiSink(&router);
     std::unique_ptr<PluginInstance> plugin = PluginInstance::create(library.entry(), recorder);
     if (!plugin) {
         std::fprintf(stderr, "zabrin-host: %s: `main` made no instance\n", path.c_str());
@@ -172,76 +178,172 @@ int main(int argc, char** argv) {
     plugin->dispatch(vst::effOpen);
     plugin->dispatch(vst::effSetSampleRate, 0, 0, nullptr, static_cast<float>(options.sampleRate));
     plugin->dispatch(vst::effSetBlockSize, 0, options.blockSize);
-    plugin->dispatch(vst::effMainsChanged, 0, 1);
 
+    Display display(options.print || options.demo, options.sampleRate);
     std::printf("Plug-in     %s\n", path.c_str());
-    host::printDeclaration(*plugin, stdout);
-    recorder.takeCalls(); // the start-up calls are not news
+    if (!options.bank.empty()) {
+        std::string message;
+        if (host::loadBank(options.bank, *plugin, message) == host::BankLoad::kRefused) {
+            std::fprintf(stderr, "zabrin-host: %s\n", message.c_str());
+            plugin->close();
+            return 1;
+        }
+        display.status("-- " + message);
+    }
+    if (options.info) {
+        host::printDeclaration(*plugin, stdout);
+    }
 
-    HWND editorWindow = options.editor ? openEditor(*plugin) : nullptr;
+    int width = 0;
+    int height = 0;
+    editorSize(*plugin, width, height);
+    std::unique_ptr<host::HostWindow> window = host::HostWindow::create(width, height, error);
+    if (!window) {
+        std::fprintf(stderr, "zabrin-host: %s\n", error.c_str());
+        plugin->close();
+        return 1;
+    }
+    display.attach(window.get());
+    // While the editor follows a held mouse button it does not return to the message loop,
+    // but lets the host idle: the monitor keeps up there.
+    const DWORD mainThread = GetCurrentThreadId();
+    recorder.setIdleHandler([&] {
+        if (GetCurrentThreadId() == mainThread) {
+            display.midi(router.takeMonitored());
+        }
+    });
+    const bool editorOpen =
+        width > 0 && plugin->dispatch(vst::effEditOpen, 0, 0, window->handle()) != 0;
+    if (!editorOpen) {
+        display.status("-- the plug-in shows no editor: the window is a monitor only");
+    }
+    // A window's first focus makes Wine bring its key state in line with the X server's,
+    // which lets go of keys injected just before: the demo (and anything else that injects
+    // keys) starts only once the window has had its first messages.
+    for (const auto settled = SteadyClock::now() + std::chrono::milliseconds(kSettleMs);
+         SteadyClock::now() < settled;) {
+        host::HostWindow::pump(10);
+    }
+
+    shutDown = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(nullptr, FALSE); // Ctrl+C too, in a process group of its own
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
     timeBeginPeriod(1);
-
+    router.start();
+    plugin->dispatch(vst::effMainsChanged, 0, 1);
     host::AudioClock clock(*plugin, options.sampleRate, options.blockSize);
     clock.start();
-    std::printf("-- processReplacing at %g Hz, %d frames per block; %s\n", options.sampleRate,
-                options.blockSize,
-                options.demo ? "demo session"
-                             : (options.seconds > 0 ? "running for --seconds" : "Ctrl+C stops"));
-    std::fflush(stdout);
+    char running[160];
+    std::snprintf(running, sizeof(running), "-- processReplacing at %g Hz, %d frames per block; %s",
+                  options.sampleRate, options.blockSize,
+                  options.demo
+                      ? "demo session"
+                      : (options.seconds > 0 ? "running for --seconds"
+                                             : "close the window or press Ctrl+C to stop"));
+    display.status(running);
+    display.status(port ? "-- MIDI out: " + port->name()
+                        : "-- no MIDI output port: the host is a monitor only");
 
     std::unique_ptr<host::InputInjector> input;
     std::unique_ptr<host::DemoRunner> demo;
     if (options.demo) {
         input = std::make_unique<host::InputInjector>();
-        demo = std::make_unique<host::DemoRunner>(*plugin, *input, stdout);
+        demo = std::make_unique<host::DemoRunner>(
+            *plugin, recorder, *input, window.get(),
+            [&](const std::string& line) { display.status(line); });
     }
 
-    using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
-    const auto tick =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kIdleHz));
+    // The message loop: the window's messages as they come, the editor's idle, the monitor
+    // and the demo's next steps on every tick.
+    const auto started = SteadyClock::now();
+    const auto tick = std::chrono::duration_cast<SteadyClock::duration>(
+        std::chrono::duration<double>(1.0 / kIdleHz));
     auto next = started;
     double demoEndMs = -1;
-    TrafficPrinter printer(options.sampleRate);
-    while (!stopRequested.load()) {
+    while (!stopRequested.load() && !window->closeRequested()) {
         const double elapsedMs =
-            std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        if (options.seconds > 0 && elapsedMs >= options.seconds * 1000) {
+            std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count();
+        if ((options.seconds > 0 && elapsedMs >= options.seconds * 1000) ||
+            (demoEndMs >= 0 && elapsedMs >= demoEndMs + kDemoTailMs)) {
             break;
         }
+        display.midi(router.takeMonitored());
         if (demo && demoEndMs < 0 && !demo->advance(elapsedMs)) {
             demoEndMs = elapsedMs;
         }
-        if (demoEndMs >= 0 && elapsedMs >= demoEndMs + kTailMs) {
-            break;
-        }
         plugin->dispatch(vst::effEditIdle);
-        pumpMessages();
-        printer.print(recorder);
+        recorder.takeCalls(); // the host keeps no log of the plug-in's other calls
         next += tick;
-        std::this_thread::sleep_until(next);
+        for (auto now = SteadyClock::now(); now < next; now = SteadyClock::now()) {
+            const auto waitMs =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
+            host::HostWindow::pump(static_cast<int>(waitMs) + 1);
+            if (stopRequested.load() || window->closeRequested()) {
+                break;
+            }
+        }
+        if (SteadyClock::now() - next > 10 * tick) {
+            next = SteadyClock::now(); // held up (a modal loop): resume the pace
+        }
     }
 
+    // The way out. Whatever the demo still holds goes up while the clock runs, so that the
+    // plug-in sends the releases itself (a mouse release is noticed by the editor's idle).
+    demo.reset();
     if (input) {
-        // Whatever the script still held goes up while the clock runs, so the plug-in sends
-        // the releases (a mouse release is noticed by the editor's idle).
         input->releaseAll();
         plugin->dispatch(vst::effEditIdle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kReleaseWaitMs));
+    }
+    display.midi(router.takeMonitored());
+    display.flushRun();
+    int status = 0;
+    if (!options.screenshot.empty() || options.demo) {
+        const std::string picture =
+            options.screenshot.empty() ? besideHost("zabrin-demo.bmp") : options.screenshot;
+        host::HostWindow::pump(0);
+        if (window->saveBitmap(picture, error)) {
+            display.status("-- screenshot: " + picture);
+        } else {
+            std::fprintf(stderr, "zabrin-host: %s\n", error.c_str());
+            status = 1;
+        }
     }
     clock.stop();
-    printer.print(recorder);
-    printer.endRun();
-    timeEndPeriod(1);
-
+    router.flush(); // what the last blocks sent comes before anything the host sends
+    display.midi(router.takeMonitored());
     plugin->dispatch(vst::effMainsChanged, 0, 0);
-    if (editorWindow) {
+    display.status("-- effMainsChanged 0: switched off");
+    const int ended = router.releaseSounding(plugin->samplesProcessed());
+    if (ended > 0) {
+        display.status("-- the host ends what was left sounding:");
+        display.midi(router.takeMonitored());
+        display.flushRun();
+    }
+    if (editorOpen) {
         plugin->dispatch(vst::effEditClose);
-        DestroyWindow(editorWindow);
+        display.status("-- effEditClose: editor closed");
+    }
+    recorder.setIdleHandler(nullptr);
+    display.attach(nullptr);
+    window.reset();
+    if (!options.bank.empty()) {
+        if (host::saveBank(options.bank, *plugin, error)) {
+            std::printf("-- programs saved to %s\n", options.bank.c_str());
+        } else {
+            std::fprintf(stderr, "zabrin-host: the programs were not saved: %s\n", error.c_str());
+            status = 1;
+        }
     }
     plugin->close();
-    std::printf("-- stopped after %lld audio blocks: switched off, %splug-in closed\n",
-                static_cast<long long>(clock.blocks()), editorWindow ? "editor closed, " : "");
-    return 0;
+    std::printf("-- effClose: plug-in closed\n");
+    router.stop();
+    timeEndPeriod(1);
+    if (router.dropped() > 0) {
+        std::printf("-- %u messages were dropped: the host fell behind\n", router.dropped());
+    }
+    std::printf("-- stopped after %lld audio blocks\n", static_cast<long long>(clock.blocks()));
+    std::fflush(stdout);
+    SetEvent(shutDown);
+    return status;
 }

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The README's picture of the standalone host: builds zabrin.dll and zabrin-host.exe for
+# 64-bit Windows, runs the host's --demo under Wine on a virtual display of its own (the demo
+# presses keys and clicks the editor, which must not reach a person's desktop), and turns the
+# window's pixels at the end of the demo into docs/host.png. What the demo printed is kept in
+# build/host-demo.txt.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+scripts/install-deps.sh
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j2 --target zabrin zabrin-host >/dev/null
+
+source "$root/scripts/wine-env.sh"
+trap zabrin_cleanup EXIT
+zabrin_start_xvfb
+zabrin_wine_prefix "$root/build/wine-prefix"
+
+capture="$root/build/host.bmp"
+rm -f "$capture"
+wine "$root/build/win64/tools/host/zabrin-host.exe" --demo --screenshot 'Z:'"${capture//\//\\}" \
+    | tee "$root/build/host-demo.txt"
+mkdir -p docs
+convert "$capture" -strip docs/host.png
+echo "docs/host.png"

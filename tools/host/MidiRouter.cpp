@@ -1,0 +1,96 @@
+#include "MidiRouter.h"
+
+#include <chrono>
+
+namespace host {
+
+namespace {
+// Short enough that a message reaches the port within about a millisecond of the block that
+// made it; with timeBeginPeriod(1) the sleep is that short on Windows.
+constexpr auto kPollInterval = std::chrono::milliseconds(1);
+constexpr size_t kMonitorLimit = 100000; // the main thread takes the list 30 times a second
+} // namespace
+
+MidiRouter::MidiRouter(MidiSender* sender) : port(sender) {}
+
+MidiRouter::~MidiRouter() {
+    stop();
+}
+
+void MidiRouter::receive(const MidiRecord& midi) {
+    ring.push(midi);
+}
+
+void MidiRouter::start() {
+    if (running.exchange(true)) {
+        return;
+    }
+    thread = std::thread([this] { run(); });
+}
+
+void MidiRouter::stop() {
+    running.store(false);
+    if (thread.joinable()) {
+        thread.join();
+    }
+    flush();
+}
+
+void MidiRouter::flush() {
+    std::lock_guard<std::mutex> lock(passMutex);
+    passOnWaiting();
+}
+
+void MidiRouter::run() {
+    while (running.load(std::memory_order_relaxed)) {
+        {
+            std::lock_guard<std::mutex> lock(passMutex);
+            passOnWaiting();
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+void MidiRouter::passOnWaiting() {
+    MidiRecord record;
+    while (ring.pop(record)) {
+        passOn(record);
+    }
+}
+
+void MidiRouter::passOn(const MidiRecord& record) {
+    if (record.type == vst::kVstMidiType) {
+        if (port) {
+            port->send(record.bytes);
+        }
+        sounding.observe(record.bytes);
+    }
+    std::lock_guard<std::mutex> lock(monitorMutex);
+    if (monitored.size() < kMonitorLimit) {
+        monitored.push_back(record);
+    }
+}
+
+int MidiRouter::releaseSounding(int64_t sampleTime) {
+    std::lock_guard<std::mutex> lock(passMutex);
+    passOnWaiting();
+    const std::vector<MidiBytes> answers = sounding.release();
+    for (const MidiBytes& bytes : answers) {
+        MidiRecord record{};
+        record.bytes = bytes;
+        record.type = vst::kVstMidiType;
+        record.byteSize = 24; // as the plug-in fills it: the size after type and byteSize
+        record.sampleTime = sampleTime;
+        passOn(record);
+    }
+    return static_cast<int>(answers.size());
+}
+
+std::vector<MidiRecord> MidiRouter::takeMonitored() {
+    std::lock_guard<std::mutex> lock(monitorMutex);
+    std::vector<MidiRecord> taken;
+    taken.swap(monitored);
+    return taken;
+}
+
+} // namespace host

@@ -1,0 +1,64 @@
+// Passes the plug-in's MIDI on. The host callback hands each message to receive() on the
+// audio thread, which only pushes it into a lock-free ring; a thread of the router's own
+// takes it out about once a millisecond and passes it on in order: to the MIDI output port
+// when one is open (whose driver may make it wait), to the host's record of sounding notes,
+// and to a list that the main thread takes for the monitor.
+//
+// Threads: receive on any thread (the audio thread); everything else on the main thread.
+#pragma once
+
+#include "MidiPort.h"
+#include "MidiRing.h"
+#include "PluginLoader.h"
+#include "SoundingNotes.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace host {
+
+class MidiRouter : public MidiSink {
+public:
+    // `port` may be null: the host is then a monitor only. It must outlive the router.
+    explicit MidiRouter(MidiSender* port);
+    ~MidiRouter();
+    MidiRouter(const MidiRouter&) = delete;
+    MidiRouter& operator=(const MidiRouter&) = delete;
+
+    void receive(const MidiRecord& midi) override;
+
+    void start();
+    void stop(); // returns once everything received so far has been passed on
+
+    // Passes on, now, everything received so far (the thread may still run).
+    void flush();
+
+    // Passes on what has arrived, then answers what is left sounding (a Note Off for every
+    // note, the sustain pedal up) as messages from the host at `sampleTime`, through the same
+    // port and monitor. For the way out, once the plug-in no longer processes. Answers how
+    // many messages the host sent.
+    int releaseSounding(int64_t sampleTime);
+
+    // The messages passed on since the last call, in order.
+    std::vector<MidiRecord> takeMonitored();
+
+    uint32_t dropped() const { return ring.droppedCount(); }
+
+private:
+    void run();
+    void passOnWaiting(); // under passMutex
+    void passOn(const MidiRecord& record);
+
+    MidiSender* port;
+    MidiRing ring;
+    std::mutex passMutex; // one taker of the ring at a time: the router's thread or the main one
+    SoundingNotes sounding;
+    std::mutex monitorMutex;
+    std::vector<MidiRecord> monitored;
+    std::atomic<bool> running{false};
+    std::thread thread;
+};
+
+} // namespace host
