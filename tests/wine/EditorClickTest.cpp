@@ -39,9 +39,7 @@ protected:
     void SetUp() override {
         PluginTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        plugin->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 48000.0f);
-        plugin->dispatch(vst::effSetBlockSize, 0, kBlock);
-        plugin->dispatch(vst::effMainsChanged, 0, 1);
+        switchOn(kBlock);
         ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, window.handle()), 1);
         EditorWindow::pump();
         plugin->dispatch(vst::effEditIdle);

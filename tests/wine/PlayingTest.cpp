@@ -30,9 +30,7 @@ protected:
     void SetUp() override {
         PluginTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        plugin->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 48000.0f);
-        plugin->dispatch(vst::effSetBlockSize, 0, kBlock);
-        plugin->dispatch(vst::effMainsChanged, 0, 1);
+        switchOn(kBlock);
         block();
         ASSERT_TRUE(takeBytes().empty()) << "a key was down before the test began";
     }

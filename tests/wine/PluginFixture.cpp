@@ -18,6 +18,12 @@ void PluginTest::SetUp() {
     ASSERT_NE(plugin, nullptr) << "`main` made no instance";
 }
 
+void PluginTest::switchOn(int32_t blockSize) {
+    plugin->dispatch(vst::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    plugin->dispatch(vst::effSetBlockSize, 0, blockSize);
+    plugin->dispatch(vst::effMainsChanged, 0, 1);
+}
+
 std::vector<Bytes> PluginTest::takeBytes() {
     std::vector<Bytes> bytes;
     for (const host::MidiRecord& record : recorder.takeMidi()) {

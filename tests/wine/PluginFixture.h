@@ -22,6 +22,10 @@ class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
+    // Prepares the plug-in as a host does before it plays: 48 kHz, `blockSize` frames,
+    // switched on.
+    void switchOn(int32_t blockSize);
+
     // The MIDI bytes the host received since the last call, in order.
     std::vector<Bytes> takeBytes();
 
