@@ -6,10 +6,7 @@
 // plug-in has not crashed, every MIDI message that reached the host was well formed, every
 // Note On was answered by its note-off, and the editor still paints. It presses keys and
 // puts a window on the desktop, so it runs with the input tests.
-#include "AudioClock.h"
-#include "EditorWindow.h"
-#include "InputInjector.h"
-#include "PluginFixture.h"
+#include "LiveEditorFixture.h"
 
 #include <windows.h>
 
@@ -35,7 +32,6 @@ namespace {
 // minute and a half on two cores, well inside CI's budget, so CI runs the full minute.
 constexpr std::chrono::seconds kSessionLength{60};
 
-constexpr int32_t kBlock = 128;
 constexpr int32_t kNumParams = 276;
 constexpr int32_t kKeyboardOn = 142;
 constexpr int32_t kMouseOn = 143;
@@ -166,27 +162,11 @@ struct Every {
     }
 };
 
-class AutomationThreadTest : public PluginTest {
+class AutomationThreadTest : public LiveEditorTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        switchOn(kBlock);
-        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, window.handle()), 1);
-        EditorWindow::pump();
-        plugin->dispatch(vst::effEditIdle);
-        clock = std::make_unique<host::AudioClock>(*plugin, 48000.0, kBlock);
-        clock->start();
-    }
     void TearDown() override {
         stopAutomation();
-        if (clock) {
-            clock->stop();
-        }
-        input.releaseAll();
-        if (plugin && window.editor()) {
-            plugin->dispatch(vst::effEditClose);
-        }
+        LiveEditorTest::TearDown();
     }
 
     // The host's third thread: setParameter and getParameter as fast as it can, with a
@@ -241,9 +221,6 @@ protected:
         recorder.takeCalls(); // the calls themselves are not needed: keep memory flat
     }
 
-    EditorWindow window{554, 250};
-    host::InputInjector input; // releases whatever is left down
-    std::unique_ptr<host::AudioClock> clock;
     std::thread automation;
     std::atomic<bool> automationStop{false};
     std::atomic<int64_t> automationCalls{0};

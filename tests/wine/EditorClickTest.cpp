@@ -2,11 +2,8 @@
 // buttons pressed with SendInput, the release comes from a second thread while the editor
 // tracks the button, and an audio thread calls processReplacing as a host's does. These
 // tests share the desktop's input state and run one at a time.
-#include "AudioClock.h"
 #include "Click.h"
-#include "EditorWindow.h"
-#include "InputInjector.h"
-#include "PluginFixture.h"
+#include "LiveEditorFixture.h"
 
 #include <functional>
 #include <memory>
@@ -16,7 +13,6 @@ using host::MouseButton;
 
 namespace {
 
-constexpr int32_t kBlock = 128;
 constexpr int32_t kAssignmentOfQ = 229; // computer key 15, "Q"
 constexpr int32_t kVelo = 136;
 constexpr int32_t kAssignmentOfA = 243; // computer key 29, "A": C3 in program 0
@@ -34,28 +30,8 @@ Bytes noteOff(int note) {
     return {0x90, static_cast<uint8_t>(note), 0x00, 0x00};
 }
 
-class EditorClickTest : public PluginTest {
+class EditorClickTest : public LiveEditorTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        ASSERT_FALSE(HasFatalFailure());
-        switchOn(kBlock);
-        ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, window.handle()), 1);
-        EditorWindow::pump();
-        plugin->dispatch(vst::effEditIdle);
-        clock = std::make_unique<host::AudioClock>(*plugin, 48000.0, kBlock);
-        clock->start();
-    }
-    void TearDown() override {
-        if (clock) {
-            clock->stop();
-        }
-        input.releaseAll();
-        if (plugin) {
-            plugin->dispatch(vst::effEditClose);
-        }
-    }
-
     // A click at editor point `at` (see Click.h), then the editor's idle.
     void click(POINT at, MouseButton button = MouseButton::kPrimary,
                const std::function<void()>& whileHeld = {}) {
@@ -68,10 +44,6 @@ protected:
         Sleep(50); // a few audio blocks
         return takeBytes();
     }
-
-    EditorWindow window{554, 250};
-    host::InputInjector input;               // releases whatever a failing test left down
-    std::unique_ptr<host::AudioClock> clock; // the host's audio thread
 };
 
 TEST_F(EditorClickTest, PianoKeyPlaysMiddleC) {
