@@ -24,16 +24,28 @@ constexpr kit::Colour kMenuTextColour{199, 199, 199};
 constexpr kit::Colour kDisplayTextColour{133, 133, 133};
 constexpr int kPanelFont = 6; // Arial, 9 pixels
 
+// Each display's text, and the steps of the number it shows, which the knob after it takes
+// for the mouse wheel: one notch is one velocity, semitone, percent or controller.
 struct NamedConverter {
     const char* name;
     kit::TextConverter converter;
+    kit::WheelSteps steps;
 };
 constexpr NamedConverter kConverters[] = {
-    {"veloPD", formatVelocity},
-    {"tranPD", formatTranspose},
-    {"sensPD", formatSensitivity},
-    {"midiPD", formatUserCc},
+    {"veloPD", formatVelocity, {127.0, 0.0}},
+    {"tranPD", formatTranspose, {72.0, 0.5}},
+    {"sensPD", formatSensitivity, {99.0, 0.0}},
+    {"midiPD", formatUserCc, {127.0, 0.0}},
 };
+
+const NamedConverter* converterNamed(const char* name) {
+    for (const NamedConverter& c : kConverters) {
+        if (std::strcmp(name, c.name) == 0) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
 
 // The image offset of a piano key inside its row's one-octave bitmap.
 kit::Point pianoOffset(int x, const kit::Bitmap* keys) {
@@ -73,16 +85,20 @@ void PerformerEditor::createParamView(int32_t index, const groups::ParamDescript
             kit::Bitmap* cutOut = cutKnobBackground(kKnobFaceResource, x, y);
             const kit::Rect knobArea{x, y, x + widthOf(knobFaceBitmap),
                                      y + heightOf(knobFaceBitmap)};
-            made = new kit::Knob(knobArea, this, index, cutOut, knobHandleBitmap, {0, 0});
+            auto* knob = new kit::Knob(knobArea, this, index, cutOut, knobHandleBitmap, {0, 0});
             cutOut->release(); // the knob holds the only reference now
+            // The panel puts each knob's value display just before it.
+            const groups::ParamDescriptor* shown = effectObject.parameterDescriptor(index - 1);
+            if (const NamedConverter* c = shown ? converterNamed(shown->name) : nullptr) {
+                knob->setWheelSteps(c->steps);
+            }
+            made = knob;
             break;
         }
         case groups::kKindDisplay: {
             auto* display = new kit::ParamDisplay(area, background, kit::kNoFrame);
-            for (const NamedConverter& c : kConverters) {
-                if (std::strcmp(d.name, c.name) == 0) {
-                    display->setTextConverter(c.converter);
-                }
+            if (const NamedConverter* c = converterNamed(d.name)) {
+                display->setTextConverter(c->converter);
             }
             display->setBackgroundOffset({x, y});
             display->setAlignment(kit::kAlignLeft);

@@ -80,7 +80,9 @@ bool PerformerEditor::open(void* parentWindow) {
 
 void PerformerEditor::close() {
     std::lock_guard<std::recursive_mutex> lock(viewMutex);
-    delete frame;
+    // A host may close from inside a control's mouse handling (its idle during a drag, a
+    // popup menu): the frame then goes once that handling has unwound.
+    kit::Frame::dispose(frame);
     frame = nullptr;
     effectObject.setEditorWindow(nullptr);
     forget(switchBitmap);

@@ -18,7 +18,7 @@ std::atomic<int32_t> hostKnobMode{kCircularMode};
 AEffGUIEditor::AEffGUIEditor(vst::AudioEffectX* owner) : vst::AEffEditor(owner) {}
 
 AEffGUIEditor::~AEffGUIEditor() {
-    delete frame;
+    Frame::dispose(frame);
     frame = nullptr;
 }
 

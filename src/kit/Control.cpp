@@ -33,7 +33,19 @@ void Control::update(DrawContext& context) {
     }
 }
 
+bool Control::isDirty() const {
+    const float v = getValue();
+    if (v != v && lastDrawn != lastDrawn) {
+        return false;
+    }
+    return v != lastDrawn;
+}
+
 void Control::mouse(DrawContext&, Point) {}
+
+bool Control::frameClosing() const {
+    return frame && frame->isClosing();
+}
 
 void Control::paint(DrawContext& context) {
     if (background) {

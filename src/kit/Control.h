@@ -39,10 +39,15 @@ public:
     void draw(DrawContext& context);
     // Draws the control if its value differs from the value last drawn.
     void update(DrawContext& context);
-    bool isDirty() const { return getValue() != lastDrawn; }
+    // A value that is not a number counts as drawn once it has been drawn as such.
+    bool isDirty() const;
 
     // A mouse button went down at `where`; the control tracks the mouse from here.
     virtual void mouse(DrawContext& context, Point where);
+    // Whether the control takes the mouse wheel; others leave it to the host.
+    virtual bool takesWheel() const { return false; }
+    // The wheel turned by `notches` whole notches (positive away from the user) over it.
+    virtual void wheel(DrawContext&, Point, int) {}
 
     float getValue() const { return value.load(std::memory_order_relaxed); }
     void setValue(float v) { value.store(v, std::memory_order_relaxed); }
@@ -74,6 +79,8 @@ protected:
     // Brackets a gesture for the host (audioMasterBeginEdit / EndEdit of the tag).
     void beginEdit();
     void endEdit();
+    // The frame was closed while this control handled the mouse: a tracking loop ends.
+    bool frameClosing() const;
 
     Rect size;
     Rect mouseArea;

@@ -90,10 +90,15 @@ void DrawContext::drawBitmapMasked(const Bitmap& bitmap, const Rect& target, Poi
 }
 
 int DrawContext::mouseButtons() const {
+    return buttonsDown() | pressedButton;
+}
+
+int DrawContext::buttonsDown() const {
+    using platform::MouseButton;
     int state = 0;
-    state |= down(platform::kVkLeftButton) ? kLeftButton : 0;
-    state |= down(platform::kVkMiddleButton) ? kMiddleButton : 0;
-    state |= down(platform::kVkRightButton) ? kRightButton : 0;
+    state |= down(platform::physicalButtonKey(MouseButton::kPrimary)) ? kLeftButton : 0;
+    state |= down(platform::physicalButtonKey(MouseButton::kMiddle)) ? kMiddleButton : 0;
+    state |= down(platform::physicalButtonKey(MouseButton::kSecondary)) ? kRightButton : 0;
     state |= down(kVkShift) ? kShift : 0;
     state |= down(kVkControl) ? kControl : 0;
     state |= down(kVkAlt) ? kAlt : 0;

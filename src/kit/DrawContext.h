@@ -1,6 +1,7 @@
 // The kit's drawing state over a platform canvas: one of eight numbered fonts, the font,
 // line and fill colours, the pen position, strings with alignment, bitmaps, and the state
-// of the mouse buttons and modifier keys as the controls ask for it.
+// of the mouse buttons and modifier keys as the controls ask for it: the user's primary and
+// secondary buttons, as window messages name them, whichever physical buttons they are.
 //
 // Threads: the editor's user-interface thread.
 #pragma once
@@ -17,7 +18,8 @@ class Frame;
 
 using Colour = platform::Colour;
 
-// Mouse-button state bits: the physical buttons and the modifier keys.
+// Mouse-button state bits: the logical buttons (left is the user's primary button, right the
+// secondary, whichever physical buttons they are) and the modifier keys.
 enum MouseState : int {
     kLeftButton = 1,
     kMiddleButton = 2,
@@ -67,8 +69,14 @@ public:
     // target as it is.
     void drawBitmapMasked(const Bitmap& bitmap, const Rect& target, Point offset = {});
 
-    // The buttons and modifiers now down (MouseState bits).
+    // The buttons and modifiers of the mouse gesture being handled (MouseState bits): those
+    // now down, and the button whose press is being handled even when it is already up
+    // again. Mouse handlers and listeners decide by these.
     int mouseButtons() const;
+    // Only the buttons and modifiers now down: what a loop that tracks a held button polls.
+    int buttonsDown() const;
+    // Set by the frame for the press that it hands to a control (a MouseState button bit).
+    void setPressedButton(int button) { pressedButton = button; }
     // The pointer in frame coordinates; (0, 0) without a frame.
     Point mouseLocation() const;
     Frame* frame() const { return owner; }
@@ -79,6 +87,7 @@ private:
     platform::Font currentFont;
     Colour fontColour = kWhite;
     Colour fillColour = kBlack;
+    int pressedButton = 0;
 };
 
 } // namespace kit

@@ -107,14 +107,73 @@ void Frame::drawArea(DrawContext& context, const Rect& area) {
     }
 }
 
-void Frame::mouseDown(platform::Point where) {
+void Frame::dispose(Frame* frame) {
+    if (frame && frame->handling > 0) {
+        frame->closing = true;
+    } else {
+        delete frame;
+    }
+}
+
+void Frame::endHandling() {
+    if (--handling == 0 && closing) {
+        delete this; // the last thing a disposed frame does
+    }
+}
+
+namespace {
+int buttonBit(platform::MouseButton button) {
+    switch (button) {
+    case platform::MouseButton::kPrimary:
+        return kLeftButton;
+    case platform::MouseButton::kSecondary:
+        return kRightButton;
+    case platform::MouseButton::kMiddle:
+        return kMiddleButton;
+    }
+    return 0;
+}
+} // namespace
+
+void Frame::mouseDown(platform::Point where, platform::MouseButton button) {
     Control* target = findControl({where.x, where.y});
-    if (!target || !window) {
+    if (!target || !window || closing) {
         return;
     }
-    std::unique_ptr<platform::Canvas> canvas = window->canvas();
-    DrawContext context(this, *canvas);
-    target->mouse(context, {where.x, where.y});
+    beginHandling();
+    {
+        std::unique_ptr<platform::Canvas> canvas = window->canvas();
+        DrawContext context(this, *canvas);
+        context.setPressedButton(buttonBit(button));
+        target->mouse(context, {where.x, where.y});
+    }
+    endHandling();
+}
+
+bool Frame::mouseWheel(platform::Point where, int delta) {
+    Control* target = findControl({where.x, where.y});
+    if (!target || !window || closing || !target->takesWheel()) {
+        return false;
+    }
+    if (target != wheelTarget) {
+        wheelTarget = target;
+        wheelRemainder = 0;
+    }
+    // A fine-grained wheel sends parts of a notch: they add up to whole ones.
+    const int travel = wheelRemainder + delta;
+    const int notches = travel / kWheelNotch;
+    wheelRemainder = travel % kWheelNotch;
+    if (notches == 0) {
+        return true;
+    }
+    beginHandling();
+    {
+        std::unique_ptr<platform::Canvas> canvas = window->canvas();
+        DrawContext context(this, *canvas);
+        target->wheel(context, {where.x, where.y}, notches);
+    }
+    endHandling();
+    return true;
 }
 
 } // namespace kit

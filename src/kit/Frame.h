@@ -5,6 +5,12 @@
 // controls and holds a reference to its background; deleting it destroys the window and the
 // controls.
 //
+// Handling a mouse message may call the host (idle while a control tracks the mouse,
+// automation, gestures), and a host may close the editor from there. A frame disposed of
+// while it handles a message therefore stays until that handling has unwound: it reports
+// itself closing, the controls end their tracking at their next step, and the frame deletes
+// itself on the way out. No control runs after it was freed.
+//
 // Threads: the editor's user-interface thread.
 #pragma once
 
@@ -27,6 +33,11 @@ public:
 
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
+
+    // Deletes `frame` now or, while it handles a mouse message, once that has unwound.
+    static void dispose(Frame* frame);
+    // Disposed of while handling a mouse message: controls stop tracking the mouse.
+    bool isClosing() const { return closing; }
 
     // Null when the system refused to make the window.
     void* windowHandle() const { return window ? window->handle() : nullptr; }
@@ -56,15 +67,27 @@ public:
 
     // The window's messages.
     void paint(platform::Canvas& canvas, const platform::Rect& area) override;
-    void mouseDown(platform::Point where) override;
+    void mouseDown(platform::Point where, platform::MouseButton button) override;
+    // Over a control that takes the wheel, whole notches go to it; elsewhere the wheel is not
+    // used.
+    bool mouseWheel(platform::Point where, int delta) override;
+
+    static constexpr int kWheelNotch = 120; // the system's wheel delta of one notch
 
 private:
     void drawArea(DrawContext& context, const Rect& area);
+    // Counts a mouse message in and out; the last one out deletes a disposed frame.
+    void beginHandling() { ++handling; }
+    void endHandling();
 
     Rect size;
     AEffGUIEditor* editor;
     Bitmap* background = nullptr;
     std::vector<std::unique_ptr<Control>> controls;
+    int handling = 0;     // mouse messages being handled, nested
+    bool closing = false; // disposed of while handling
+    Control* wheelTarget = nullptr;
+    int wheelRemainder = 0; // a wheel's travel short of a notch, for wheelTarget
     std::unique_ptr<platform::ChildWindow> window; // last, so it goes first
 };
 

@@ -22,14 +22,17 @@ void KickButton::paint(DrawContext& context) {
     }
 }
 
-void KickButton::mouse(DrawContext& context, Point) {
+void KickButton::mouse(DrawContext& context, Point where) {
     if (!(context.mouseButtons() & kLeftButton)) {
         return;
     }
     beginEdit();
     AEffGUIEditor* editor = getEditor();
-    do {
-        const float pressed = size.contains(context.mouseLocation()) ? 1.0f : 0.0f;
+    // The first step takes the point of the press, so that a press counts even when the
+    // button is already up again (a quick tap); then the pointer is followed while held.
+    Point at = where;
+    for (;;) {
+        const float pressed = size.contains(at) ? 1.0f : 0.0f;
         if (pressed != getValue()) {
             setValue(pressed);
             report(context);
@@ -39,7 +42,11 @@ void KickButton::mouse(DrawContext& context, Point) {
             editor->doIdleStuff();
         }
         platform::refreshInputState();
-    } while (context.mouseButtons() & kLeftButton);
+        if (!(context.buttonsDown() & kLeftButton) || frameClosing()) {
+            break;
+        }
+        at = context.mouseLocation();
+    }
     setValue(0.0f);
     report(context);
     update(context);

@@ -15,8 +15,14 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kStartAngle = 225.0; // value 0, lower left
 constexpr double kSweep = 270.0;      // to value 1, lower right
 
+// Not a number gives 0, so that no gesture carries one.
 float clamp01(double v) {
-    return static_cast<float>(std::clamp(v, 0.0, 1.0));
+    return v == v ? static_cast<float>(std::clamp(v, 0.0, 1.0)) : 0.0f;
+}
+
+// A value that is not a number counts as 0, as the knob draws it.
+float orZero(float v) {
+    return v == v ? v : 0.0f;
 }
 
 } // namespace
@@ -86,21 +92,25 @@ void Knob::mouse(DrawContext& context, Point where) {
     if (!(buttons & kLeftButton)) {
         return;
     }
-    beginEdit();
     if (buttons & kControl) {
+        beginEdit();
         setValue(getDefaultValue());
         report(context);
         update(context);
         endEdit();
         return;
     }
+    if (!(context.buttonsDown() & kLeftButton)) {
+        return; // up before the press was handled: a click without a drag keeps the value
+    }
+    beginEdit();
     AEffGUIEditor* editor = getEditor();
     const int32_t mode = AEffGUIEditor::knobMode();
-    const float startValue = getValue();
+    const float startValue = orZero(getValue());
     Point previous = where;
     do {
         const Point at = context.mouseLocation();
-        const float current = getValue();
+        const float current = orZero(getValue());
         float v = current;
         if (mode == kLinearMode) {
             const double range =
@@ -127,7 +137,39 @@ void Knob::mouse(DrawContext& context, Point where) {
             editor->doIdleStuff();
         }
         platform::refreshInputState();
-    } while (context.mouseButtons() & kLeftButton);
+    } while ((context.buttonsDown() & kLeftButton) && !frameClosing());
+    endEdit();
+}
+
+float Knob::wheelValue(float value, int notches) const {
+    const double perUnit = wheelSteps.perUnit;
+    const double centre = wheelSteps.centre;
+    auto shownFor = [&](double v) { return std::trunc((v - centre) * perUnit); };
+    const double lowest = shownFor(0.0);
+    const double highest = shownFor(1.0);
+    const double shown = std::clamp(shownFor(orZero(value)), lowest, highest);
+    const double target = std::clamp(shown + notches, lowest, highest);
+    // The float nearest the step's value may fall just short of it (or beyond): move by
+    // single floats until it shows the number wanted.
+    float result = static_cast<float>(centre + target / perUnit);
+    while (shownFor(result) < target) {
+        result = std::nextafter(result, 2.0f);
+    }
+    while (shownFor(result) > target) {
+        result = std::nextafter(result, -1.0f);
+    }
+    return result;
+}
+
+void Knob::wheel(DrawContext& context, Point, int notches) {
+    const float v = wheelValue(getValue(), notches);
+    if (v == getValue()) {
+        return; // at the end already: nothing for the host
+    }
+    beginEdit();
+    setValue(v);
+    report(context);
+    update(context);
     endEdit();
 }
 

@@ -63,6 +63,9 @@ void OptionMenu::mouse(DrawContext& context, Point) {
     }
     const int chosen =
         getFrame()->popupMenu({size.left, size.bottom}, texts.data(), entryCount(), currentEntry());
+    if (frameClosing()) {
+        return; // the editor was closed while the menu was open: as if dismissed
+    }
     if (chosen >= 0) {
         setValue(static_cast<float>(chosen));
         report(context);

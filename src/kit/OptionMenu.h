@@ -1,6 +1,7 @@
 // A menu of text entries: shows the current entry (its value is the entry's position) and,
 // on a left or right click, opens a system menu below itself; choosing an entry sets the
 // value to its position, reports and draws. Choosing the current entry again reports too.
+// A menu during which the host closes the editor counts as dismissed.
 //
 // Threads: the editor's user-interface thread.
 #pragma once

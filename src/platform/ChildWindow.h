@@ -1,6 +1,6 @@
-// The editor's window: a child of the window the host gives, with its paint and mouse
-// messages handed to a listener (the GUI kit's frame). On Windows a registered window class
-// of the module; on the headless build an entry in a table that tests drive (see
+// The editor's window: a child of the window the host gives, with its paint, mouse-button
+// and wheel messages handed to a listener (the GUI kit's frame). On Windows a registered window
+// class of the module; on the headless build an entry in a table that tests drive (see
 // headless/HeadlessGui.h), with a pixel buffer standing for the screen.
 //
 // Threads: made, used and destroyed on the host's user-interface thread.
@@ -19,8 +19,13 @@ public:
     virtual ~WindowEvents() = default;
     // Repaint `area` (client coordinates) through `canvas`.
     virtual void paint(Canvas& canvas, const Rect& area) = 0;
-    // A mouse button went down at `where` (client coordinates).
-    virtual void mouseDown(Point where) = 0;
+    // The logical `button` went down at `where` (client coordinates). The message may be
+    // handled after the button has come up again (a quick tap, a busy thread).
+    virtual void mouseDown(Point where, MouseButton button) = 0;
+    // The wheel turned by `delta` (120 a notch, positive away from the user) with the pointer
+    // at `where` (client coordinates). Answers whether it was used; if not, the parent window
+    // gets it.
+    virtual bool mouseWheel(Point, int) { return false; }
 };
 
 class ChildWindow {

@@ -33,4 +33,18 @@ int screenHeight();
 // True when the user has swapped the primary and secondary mouse buttons.
 bool mouseButtonsSwapped();
 
+// The mouse buttons as the user has set them up (logical buttons). Window messages name
+// these; keyState reads the physical buttons, and with swapped buttons the primary button
+// is the physical right one.
+enum class MouseButton { kPrimary, kSecondary, kMiddle };
+
+// The virtual-key code whose state is that of the logical `button` now.
+inline int physicalButtonKey(MouseButton button) {
+    if (button == MouseButton::kMiddle) {
+        return kVkMiddleButton;
+    }
+    return (button == MouseButton::kPrimary) != mouseButtonsSwapped() ? kVkLeftButton
+                                                                      : kVkRightButton;
+}
+
 } // namespace platform

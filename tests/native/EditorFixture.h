@@ -72,6 +72,13 @@ protected:
         headless::setKeyDown(button, false);
     }
 
+    // A press that the editor handles only after its button came up again: a touchpad tap,
+    // or a click on a busy interface thread.
+    void tap(kit::Point at, int button = platform::kVkLeftButton) {
+        headless::setCursor(at.x, at.y);
+        headless::click(plugin().getEditorWindow(), {at.x, at.y}, button);
+    }
+
     const platform::Image& screen() {
         const platform::Image* pixels = headless::windowPixels(plugin().getEditorWindow());
         EXPECT_NE(pixels, nullptr);

@@ -1,5 +1,6 @@
 // The editor as the host drives it: its rectangle, the child window that open makes and close
-// destroys, idle with and without a window, and the key answers.
+// destroys, idle with and without a window, the key answers, and hosts that close the editor
+// at the wrong moment.
 #include "EditorFixture.h"
 
 using namespace testing_host;
@@ -108,6 +109,86 @@ TEST_F(EditorLifecycleTest, KeysAreLeftToTheHost) {
     EXPECT_EQ(editor().onKeyDown(key), -1);
     EXPECT_EQ(host.dispatch(vst::effEditKeyDown, 'A', 0, nullptr, 0.0f), -1);
     EXPECT_EQ(host.dispatch(vst::effEditKeyUp, 'A', 0, nullptr, 0.0f), -1);
+}
+
+// A host that closes the editor from inside a callback that the editor's mouse handling
+// makes: the controls involved must not run on after they were freed (ASan watches), the
+// host's gesture is closed, a held piano note is let go, and the editor opens again.
+class HostileCloseTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        open();
+        host.takeCalls();
+        host.takeMidi();
+    }
+    void closeOn(int32_t opcode) {
+        host.reenter = [this, opcode](int32_t call) {
+            if (call == opcode && plugin().getEditorWindow()) {
+                host.dispatch(vst::effEditClose);
+            }
+        };
+    }
+    std::vector<HostCall> gestureCalls() {
+        std::vector<HostCall> found;
+        for (const HostCall& c : host.takeCalls()) {
+            if (c.opcode == vst::audioMasterBeginEdit || c.opcode == vst::audioMasterEndEdit) {
+                found.push_back(c);
+            }
+        }
+        return found;
+    }
+    void expectClosedAndReopens() {
+        host.reenter = nullptr;
+        EXPECT_EQ(plugin().getEditorWindow(), nullptr);
+        EXPECT_TRUE(headless::windows().empty());
+        EXPECT_NE(open(), nullptr);
+        host.dispatch(vst::effEditIdle);
+    }
+};
+
+headless::MouseStep heldAt(int x, int y) {
+    headless::MouseStep s;
+    s.left = true;
+    s.x = x;
+    s.y = y;
+    return s;
+}
+
+TEST_F(HostileCloseTest, WhileAKnobIsDragged) {
+    editor().setKnobMode(kit::kLinearMode);
+    closeOn(vst::audioMasterIdle);
+    leftClick({470, 130}, {heldAt(470, 145), heldAt(470, 160), heldAt(470, 175)});
+    const auto calls = gestureCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].opcode, vst::audioMasterBeginEdit);
+    EXPECT_EQ(calls[1].opcode, vst::audioMasterEndEdit);
+    EXPECT_EQ(calls[1].index, 136);
+    expectClosedAndReopens();
+}
+
+TEST_F(HostileCloseTest, WhileAPianoKeyIsHeld) {
+    closeOn(vst::audioMasterIdle);
+    leftClick({244, 200}, {heldAt(244, 200), heldAt(244, 200)});
+    host.process();
+    EXPECT_EQ(hex(host.takeMidi()), (std::vector<std::string>{"90 3C 7F 00", "90 3C 00 00"}));
+    EXPECT_EQ(plugin().getParameter(36), 0.0f);
+    expectClosedAndReopens();
+}
+
+TEST_F(HostileCloseTest, WhileThePopupMenuIsOpen) {
+    headless::whilePopupOpen([this] { host.dispatch(vst::effEditClose); });
+    headless::queuePopupAnswer(2);
+    leftClick({535, 33});
+    EXPECT_EQ(plugin().getParameter(149), 1.0f) << "a menu closed under the user chooses nothing";
+    expectClosedAndReopens();
+}
+
+TEST_F(HostileCloseTest, FromInsideTheAutomationOfAClick) {
+    closeOn(vst::audioMasterAutomate);
+    leftClick({540, 18}); // the mouse switch
+    EXPECT_EQ(plugin().getParameter(143), 1.0f);
+    expectClosedAndReopens();
 }
 
 TEST_F(EditorLifecycleTest, WindowThatTheSystemRefusesStillLeavesAWorkingEditor) {

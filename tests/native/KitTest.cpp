@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -146,22 +147,40 @@ TEST_F(KitTest, ClickGoesToTheLastAddedEnabledControlContainingThePoint) {
     }
 }
 
-TEST_F(KitTest, MouseStateReportsPhysicalButtonsAndModifiers) {
+TEST_F(KitTest, MouseStateNamesThePrimaryAndSecondaryButtons) {
     platform::Canvas canvas(*platform::Image::blank(1, 1));
     kit::DrawContext context(frame, canvas);
     EXPECT_EQ(context.mouseButtons(), 0);
-    const std::pair<int, int> keys[] = {{0x01, kit::kLeftButton},  {0x04, kit::kMiddleButton},
-                                        {0x02, kit::kRightButton}, {0x10, kit::kShift},
-                                        {0x11, kit::kControl},     {0x12, kit::kAlt}};
-    int expected = 0;
-    for (auto [key, bit] : keys) {
-        headless::setKeyDown(key, true);
-        expected |= bit;
-        EXPECT_EQ(context.mouseButtons(), expected) << "key " << key;
+    // The key state reads physical buttons; with swapped buttons the primary is the right one.
+    struct Case {
+        bool swapped;
+        int physicalKey;
+        int state;
+    };
+    const Case cases[] = {
+        {false, 0x01, kit::kLeftButton},   {false, 0x02, kit::kRightButton},
+        {false, 0x04, kit::kMiddleButton}, {true, 0x01, kit::kRightButton},
+        {true, 0x02, kit::kLeftButton},    {true, 0x04, kit::kMiddleButton},
+    };
+    for (const Case& c : cases) {
+        headless::setButtonsSwapped(c.swapped);
+        headless::setKeyDown(c.physicalKey, true);
+        EXPECT_EQ(context.buttonsDown(), c.state) << c.swapped << " " << c.physicalKey;
+        EXPECT_EQ(context.mouseButtons(), c.state) << c.swapped << " " << c.physicalKey;
+        headless::setKeyDown(c.physicalKey, false);
     }
-    // Swapped buttons do not change what the physical buttons report.
-    headless::setButtonsSwapped(true);
-    EXPECT_EQ(context.mouseButtons(), expected);
+    int modifiers = 0;
+    for (auto [key, bit] : {std::pair{0x10, kit::kShift}, std::pair{0x11, kit::kControl},
+                            std::pair{0x12, kit::kAlt}}) {
+        headless::setKeyDown(key, true);
+        modifiers |= bit;
+        EXPECT_EQ(context.mouseButtons(), modifiers) << "key " << key;
+    }
+    // The press being handled counts for the handlers even once its button is up; a loop
+    // that tracks the button sees it up.
+    context.setPressedButton(kit::kLeftButton);
+    EXPECT_EQ(context.mouseButtons(), kit::kLeftButton | modifiers);
+    EXPECT_EQ(context.buttonsDown(), modifiers);
 }
 
 TEST_F(KitTest, DoIdleStuffLetsTheHostIdleAboutEveryHundredMilliseconds) {
@@ -303,6 +322,51 @@ TEST_F(KitTest, CircularKnobTakesTheValueFromThePointersAngle) {
     EXPECT_FLOAT_EQ(knob.valueAtAngle({9, 30}, 0.3f), 0.0f);         // below, left of the cut
     EXPECT_FLOAT_EQ(knob.valueAtAngle({11, 30}, 0.3f), 1.0f);        // below, right of it
     EXPECT_FLOAT_EQ(knob.valueAtAngle({10, 10}, 0.3f), 0.3f);        // on the centre: unchanged
+}
+
+TEST_F(KitTest, KnobThatIsNotANumberDrawsAsZeroOnceAndDragsFromZero) {
+    headless::setBitmapResource(502, 5, 5, platform::Colour{0, 0, 0});
+    headless::setBitmapResource(503, 23, 22, platform::Colour{255, 255, 255});
+    auto* handle = new kit::Bitmap(502);
+    auto* face = new kit::Bitmap(503);
+    auto* knob = new kit::Knob({0, 0, 23, 22}, &recorder, 4, face, handle, {});
+    handle->release();
+    face->release();
+    frame->addControl(knob);
+    const platform::Image& screen = *headless::windowPixels(frame->windowHandle());
+    auto knobPixels = [&] {
+        std::vector<platform::Colour> all;
+        for (int y = 0; y < 22; ++y) {
+            for (int x = 0; x < 23; ++x) {
+                all.push_back(screen.pixel(x, y));
+            }
+        }
+        return all;
+    };
+    frame->redraw();
+    const auto atZero = knobPixels();
+    knob->setValue(0.5f);
+    editor->idle();
+    ASSERT_NE(knobPixels(), atZero);
+
+    knob->setValue(std::nanf(""));
+    editor->idle();
+    EXPECT_EQ(knobPixels(), atZero);
+    EXPECT_FALSE(knob->isDirty()) << "drawn once, not again at every idle";
+
+    // Drags report numbers only: the pointer starts on the centre (which keeps the value in
+    // circular mode), then moves.
+    for (int mode : {kit::kCircularMode, kit::kRelativeCircularMode, kit::kLinearMode}) {
+        SCOPED_TRACE(mode);
+        editor->setKnobMode(mode);
+        knob->setValue(std::nanf(""));
+        recorder.reports.clear();
+        click({11, 11}, {leftAt(11, 11), leftAt(2, 16), leftAt(12, -20)});
+        EXPECT_FALSE(recorder.reports.empty());
+        for (const Report& r : recorder.reports) {
+            EXPECT_FALSE(std::isnan(r.value));
+        }
+    }
 }
 
 TEST_F(KitTest, OptionMenuReportsTheChosenEntry) {

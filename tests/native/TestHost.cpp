@@ -84,20 +84,28 @@ intptr_t VSTCALL TestHost::callback(vst::AEffect*, int32_t opcode, int32_t index
     if (!host) {
         return 0;
     }
-    std::lock_guard<std::mutex> lock(host->mutex);
-    host->calls.push_back({opcode, index, value, opt});
+    const intptr_t answer = host->answer(opcode, index, value, ptr, opt);
+    if (host->reenter) {
+        host->reenter(opcode);
+    }
+    return answer;
+}
+
+intptr_t TestHost::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back({opcode, index, value, opt});
     switch (opcode) {
     case vst::audioMasterVersion:
-        return host->versionAnswer;
+        return versionAnswer;
     case vst::audioMasterProcessEvents: {
         auto* events = static_cast<vst::VstEvents*>(ptr);
         for (int32_t i = 0; i < events->numEvents; ++i) {
             auto* e = reinterpret_cast<vst::VstMidiEvent*>(events->events[i]);
-            host->midi.push_back(
+            midi.push_back(
                 {static_cast<uint8_t>(e->midiData[0]), static_cast<uint8_t>(e->midiData[1]),
                  static_cast<uint8_t>(e->midiData[2]), static_cast<uint8_t>(e->midiData[3])});
         }
-        return host->processEventsAnswer;
+        return processEventsAnswer;
     }
     default:
         return 0;

@@ -11,6 +11,7 @@
 #include "vst/VstAbi.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,12 +47,16 @@ public:
 
     intptr_t versionAnswer = 2400;
     intptr_t processEventsAnswer = 1;
+    // Run after each call has been recorded, outside the lock: a host that calls the plug-in
+    // back from inside its callback (closing the editor from audioMasterIdle, say).
+    std::function<void(int32_t opcode)> reenter;
 
     static TestHost* current;
 
 private:
     static intptr_t VSTCALL callback(vst::AEffect* effect, int32_t opcode, int32_t index,
                                      intptr_t value, void* ptr, float opt);
+    intptr_t answer(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
     std::mutex mutex;
     std::vector<HostCall> calls;

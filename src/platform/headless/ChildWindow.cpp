@@ -35,6 +35,7 @@ using platform::Rect;
 std::vector<ChildWindow::Impl*> liveWindows;
 bool refusing = false;
 std::deque<int> popupAnswers;
+std::function<void()> popupAction;
 std::vector<headless::PopupRecord> popups;
 int64_t virtualClock = 0;
 int dispatches = 0;
@@ -107,6 +108,12 @@ int ChildWindow::popupMenu(Point where, const char* const* entries, int count, i
         record.entries.emplace_back(entries[i]);
     }
     popups.push_back(std::move(record));
+    if (popupAction) {
+        // Taken first: the action may close the window that shows this menu.
+        std::function<void()> action = std::move(popupAction);
+        popupAction = nullptr;
+        action();
+    }
     if (popupAnswers.empty()) {
         return -1;
     }
@@ -152,6 +159,7 @@ void resetGui() {
     internal::resetGraphics();
     refusing = false;
     popupAnswers.clear();
+    popupAction = nullptr;
     popups.clear();
     virtualClock = 0;
     dispatches = 0;
@@ -183,10 +191,34 @@ void paintAll(platform::WindowHandle window) {
     }
 }
 
-void click(platform::WindowHandle window, platform::Point where) {
-    if (ChildWindow::Impl* w = find(window)) {
-        w->events.mouseDown(where);
+void click(platform::WindowHandle window, platform::Point where, int physicalKey) {
+    ChildWindow::Impl* w = find(window);
+    if (!w) {
+        return;
     }
+    platform::MouseButton button = platform::MouseButton::kMiddle;
+    if (physicalKey != platform::kVkMiddleButton) {
+        const bool left = physicalKey != platform::kVkRightButton;
+        button = left != platform::mouseButtonsSwapped() ? platform::MouseButton::kPrimary
+                                                         : platform::MouseButton::kSecondary;
+    }
+    w->events.mouseDown(where, button);
+}
+
+void click(platform::WindowHandle window, platform::Point where) {
+    int pressed = platform::kVkLeftButton;
+    for (int key : {platform::kVkLeftButton, platform::kVkRightButton, platform::kVkMiddleButton}) {
+        if (platform::keyState(key) & 0x8000) {
+            pressed = key;
+            break;
+        }
+    }
+    click(window, where, pressed);
+}
+
+bool wheel(platform::WindowHandle window, platform::Point where, int delta) {
+    ChildWindow::Impl* w = find(window);
+    return w && w->events.mouseWheel(where, delta);
 }
 
 void refuseWindows(bool refuse) {
@@ -195,6 +227,10 @@ void refuseWindows(bool refuse) {
 
 void queuePopupAnswer(int entry) {
     popupAnswers.push_back(entry);
+}
+
+void whilePopupOpen(std::function<void()> action) {
+    popupAction = std::move(action);
 }
 
 std::vector<PopupRecord> takePopups() {

@@ -1,7 +1,7 @@
 // Test controls of the headless drawing and windows: the bitmap resources that images load
 // (the embedded artwork by default, replaceable per resource number), a record of every
-// text drawn, the editor windows with their pixels, mouse clicks into them, the answers of
-// popup menus and a clock that only moves when something waits. One set per process;
+// text drawn, the editor windows with their pixels, mouse clicks and wheel turns into them,
+// the answers of popup menus and a clock that only moves when something waits. One set per process;
 // `resetGui()` restores the defaults.
 //
 // Threads: the test's thread, which stands for the host's user-interface thread.
@@ -11,6 +11,7 @@
 #include "platform/Graphics.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,26 @@ const platform::Image* windowPixels(platform::WindowHandle window);
 void paintWindow(platform::WindowHandle window);
 // Paints the whole window now.
 void paintAll(platform::WindowHandle window);
-// A mouse button going down at `where` (client coordinates); set the button states first.
+// The press of the physical button `physicalKey` (a virtual-key code of a mouse button) at
+// `where` (client coordinates), delivered as Windows delivers it: the message names the
+// logical button, so with swapped buttons the physical right button's press arrives as the
+// primary button's. The key states are left as the test set them: a press whose button is
+// already up again is a quick tap.
+void click(platform::WindowHandle window, platform::Point where, int physicalKey);
+// The same for the first of the physical left, right and middle buttons that is down, or
+// the left one when none is.
 void click(platform::WindowHandle window, platform::Point where);
+// The wheel turned by `delta` (120 a notch) over `where`; answers whether the editor used it
+// (a wheel it does not use goes to the host's window).
+bool wheel(platform::WindowHandle window, platform::Point where, int delta);
 // Windows whose creation is refused (to test a failing system); off by default.
 void refuseWindows(bool refuse);
 
 // Popup menus answer the queued entries in order, then -1 (dismissed).
 void queuePopupAnswer(int entry);
+// Runs `action` while the next popup menu is open, before it answers (a host that does
+// something from its own timer meanwhile).
+void whilePopupOpen(std::function<void()> action);
 struct PopupRecord {
     platform::Point where;
     std::vector<std::string> entries;

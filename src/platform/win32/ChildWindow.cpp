@@ -1,6 +1,7 @@
 // The editor's window on Windows: a child window of a class that the module registers while
-// at least one editor window exists, so that no class outlives the module's code. Paint and
-// button-down messages go to the window's listener.
+// at least one editor window exists, so that no class outlives the module's code. Paint,
+// button-down and wheel messages go to the window's listener; a wheel it does not use goes on
+// to the parent.
 #include "platform/ChildWindow.h"
 
 #include "platform/EventLoop.h"
@@ -54,11 +55,28 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         case WM_ERASEBKGND:
             return 1; // the frame paints every pixel
+        // The messages name logical buttons: with swapped buttons a press of the physical
+        // right button arrives as WM_LBUTTONDOWN.
         case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-            self->events.mouseDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            self->events.mouseDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                                   platform::MouseButton::kPrimary);
             return 0;
+        case WM_RBUTTONDOWN:
+            self->events.mouseDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                                   platform::MouseButton::kSecondary);
+            return 0;
+        case WM_MBUTTONDOWN:
+            self->events.mouseDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                                   platform::MouseButton::kMiddle);
+            return 0;
+        case WM_MOUSEWHEEL: {
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; // screen coordinates
+            ScreenToClient(window, &at);
+            if (self->events.mouseWheel({at.x, at.y}, GET_WHEEL_DELTA_WPARAM(wParam))) {
+                return 0;
+            }
+            break; // DefWindowProc hands it to the host's window
+        }
         default:
             break;
         }
