@@ -84,8 +84,10 @@ std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect
                                        std::move(screen),
                                        true,
                                        {0, 0, area.right - area.left, area.bottom - area.top}});
-    liveWindows.push_back(impl.get());
-    return std::unique_ptr<ChildWindow>(new ChildWindow(std::move(impl)));
+    // Listed last: a window that failed to be made must not stay in the table.
+    std::unique_ptr<ChildWindow> window(new ChildWindow(std::move(impl)));
+    liveWindows.push_back(window->self.get());
+    return window;
 }
 
 WindowHandle ChildWindow::handle() const {
