@@ -7,6 +7,7 @@
 #include "core/ModuleEntry.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "editor/PerformerEditor.h"
+#include "groups/PianoGroup.h"
 #include "kit/Bitmap.h"
 #include "kit/Frame.h"
 #include "platform/headless/HeadlessGui.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 std::atomic<long> countdown{0}; // allocations left before the failing one; 0: none fails
@@ -81,6 +83,40 @@ long allocationsOf(const std::function<void()>& work) {
 
 intptr_t VSTCALL quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     return opcode == vst::audioMasterVersion ? 2400 : 0;
+}
+
+// What a host saw of the on-screen piano's note 60 and of the gestures on its key.
+struct PianoLog {
+    int noteOns = 0;
+    int noteOffs = 0;
+    int gestureBegins = 0;
+    int gestureEnds = 0;
+};
+PianoLog pianoLog;
+
+intptr_t VSTCALL listeningHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
+    switch (opcode) {
+    case vst::audioMasterVersion:
+        return 2400;
+    case vst::audioMasterBeginEdit:
+        ++pianoLog.gestureBegins;
+        return 1;
+    case vst::audioMasterEndEdit:
+        ++pianoLog.gestureEnds;
+        return 1;
+    case vst::audioMasterProcessEvents: {
+        const auto* events = static_cast<const vst::VstEvents*>(ptr);
+        for (int32_t i = 0; i < events->numEvents; ++i) {
+            const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(events->events[i]);
+            if (midi->midiData[0] == static_cast<char>(0x90) && midi->midiData[1] == 60) {
+                ++(midi->midiData[2] != 0 ? pianoLog.noteOns : pianoLog.noteOffs);
+            }
+        }
+        return 1;
+    }
+    default:
+        return 0;
+    }
 }
 
 int parentWindow; // a fake host window: the headless platform only needs a non-null handle
@@ -238,6 +274,59 @@ TEST(OutOfMemoryTest, EditorCallsRefuseQuietly) {
     dispatch(effect, vst::effEditClose);
     EXPECT_EQ(dispatch(effect, vst::effEditOpen, 0, &parentWindow), 1);
     EXPECT_EQ(headless::windows().size(), 1u);
+    dispatch(effect, vst::effEditClose);
+    dispatch(effect, vst::effClose);
+}
+
+// A piano key held while memory runs out (drawing changed controls, paint messages) still
+// plays its note-off and closes its gesture when the button comes up.
+TEST(OutOfMemoryTest, PianoKeyHeldWhileMemoryRunsOutIsReleased) {
+    headless::reset();
+    headless::resetGui();
+    vst::AEffect* effect = zabrinMain(listeningHost);
+    ASSERT_NE(effect, nullptr);
+    core::PerformerEffectWithEditor& plugin = pluginOf(effect);
+    dispatch(effect, vst::effMainsChanged, 1);
+    ASSERT_EQ(dispatch(effect, vst::effEditOpen, 0, &parentWindow), 1);
+    const groups::ParamDescriptor& key =
+        *plugin.parameterDescriptor(60 - groups::PianoGroup::kLowestNote);
+    const int x = key.x + key.width / 2;
+    const int y = key.y + key.height / 2;
+    std::vector<headless::MouseStep> script;
+    // The button held for a few polls, then up; made before any allocation may fail.
+    auto prepare = [&] {
+        script.assign(4, headless::MouseStep{true, false, false, x, y});
+        script.push_back({false, false, false, x, y});
+    };
+    float velocity = 100.0f;
+    auto holdKey = [&] {
+        // A knob the host changes is drawn by the idle calls while the key is held.
+        velocity = velocity == 100.0f ? 101.0f : 100.0f;
+        effect->setParameter(effect, core::kParamVelocity, velocity);
+        headless::setKeyDown(platform::kVkLeftButton, true);
+        headless::setCursor(x, y);
+        headless::scriptMouse(std::move(script));
+        headless::click(plugin.getEditorWindow(), {x, y});
+        headless::setKeyDown(platform::kVkLeftButton, false);
+    };
+    prepare();
+    holdKey(); // the first click fills some of the platform's tables for good
+    effect->processReplacing(effect, nullptr, nullptr, 64);
+    prepare();
+    pianoLog = {};
+    const long needed = allocationsOf(holdKey);
+    effect->processReplacing(effect, nullptr, nullptr, 64);
+    ASSERT_EQ(pianoLog.noteOns, 1) << "the click must reach the key";
+    ASSERT_EQ(pianoLog.noteOffs, 1);
+
+    for (long n = 1; n <= needed; ++n) {
+        prepare();
+        pianoLog = {};
+        EXPECT_TRUE(failingAt(n, holdKey)) << "allocation " << n;
+        effect->processReplacing(effect, nullptr, nullptr, 64);
+        EXPECT_EQ(pianoLog.noteOffs, pianoLog.noteOns) << "allocation " << n;
+        EXPECT_EQ(pianoLog.gestureEnds, pianoLog.gestureBegins) << "allocation " << n;
+    }
     dispatch(effect, vst::effEditClose);
     dispatch(effect, vst::effClose);
 }

@@ -53,10 +53,15 @@ Rect unite(const Rect& a, const Rect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
+// Paints and clicks reach the listener as the Windows window procedure hands them on:
+// nothing the listener throws goes further.
 void paint(ChildWindow::Impl& w, const Rect& area) {
     w.pending = false;
-    platform::Canvas canvas(*w.screen);
-    w.events.paint(canvas, area);
+    try {
+        platform::Canvas canvas(*w.screen);
+        w.events.paint(canvas, area);
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -187,7 +192,10 @@ void paintAll(platform::WindowHandle window) {
 
 void click(platform::WindowHandle window, platform::Point where) {
     if (ChildWindow::Impl* w = find(window)) {
-        w->events.mouseDown(where);
+        try {
+            w->events.mouseDown(where);
+        } catch (...) {
+        }
     }
 }
 

@@ -61,6 +61,8 @@ void paintWindow(platform::WindowHandle window);
 // Paints the whole window now.
 void paintAll(platform::WindowHandle window);
 // A mouse button going down at `where` (client coordinates); set the button states first.
+// As with a real window's messages, nothing the frame throws while painting or clicking
+// leaves these calls.
 void click(platform::WindowHandle window, platform::Point where);
 // Windows whose creation is refused (to test a failing system); off by default.
 void refuseWindows(bool refuse);
