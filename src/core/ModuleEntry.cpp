@@ -2,8 +2,6 @@
 
 #include "core/PerformerEffectWithEditor.h"
 
-#include <new>
-
 extern "C" vst::AEffect* VSTCALL zabrinMain(vst::HostCallback host) {
     if (!host || host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
         return nullptr;
@@ -11,8 +9,8 @@ extern "C" vst::AEffect* VSTCALL zabrinMain(vst::HostCallback host) {
     core::PerformerEffectWithEditor* effect = nullptr;
     try {
         effect = new core::PerformerEffectWithEditor(host);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    } catch (...) {
+        return nullptr; // out of memory: whatever was made is gone again
     }
     if (effect->outOfMemory()) {
         delete effect;

@@ -13,7 +13,8 @@
 #include "kit/OptionMenu.h"
 
 #include <cstring>
-#include <new>
+#include <memory>
+#include <utility>
 
 namespace editor {
 
@@ -53,6 +54,19 @@ kit::Point pianoOffset(int x, const kit::Bitmap* keys) {
     return {width > 0 ? (x - kPianoLeft) % width : 0, 0};
 }
 
+// One reference to a bitmap, released when it goes out of scope unless taken back.
+struct BitmapReference {
+    explicit BitmapReference(kit::Bitmap* held) : bitmap(held) {}
+    BitmapReference(const BitmapReference&) = delete;
+    BitmapReference& operator=(const BitmapReference&) = delete;
+    ~BitmapReference() {
+        if (bitmap) {
+            bitmap->release();
+        }
+    }
+    kit::Bitmap* bitmap;
+};
+
 int widthOf(const kit::Bitmap* b) {
     return b ? b->width() : 0;
 }
@@ -70,92 +84,87 @@ void PerformerEditor::createParamView(int32_t index, const groups::ParamDescript
     const int x = d.x;
     const int y = d.y;
     const kit::Rect area{x, y, x + d.width, y + d.height};
-    kit::Control* made = nullptr;
-    try {
-        switch (d.kind) {
-        case groups::kKindPianoUpper:
-            made = new kit::KickButton(area, this, index, d.height, keyTopBitmap,
-                                       pianoOffset(x, keyTopBitmap));
-            break;
-        case groups::kKindPianoLower:
-            made = new kit::KickButton(area, this, index, d.height, keyBottomBitmap,
-                                       pianoOffset(x, keyBottomBitmap));
-            break;
-        case groups::kKindKnob: {
-            kit::Bitmap* cutOut = cutKnobBackground(kKnobFaceResource, x, y);
-            const kit::Rect knobArea{x, y, x + widthOf(knobFaceBitmap),
-                                     y + heightOf(knobFaceBitmap)};
-            auto* knob = new kit::Knob(knobArea, this, index, cutOut, knobHandleBitmap, {0, 0});
-            cutOut->release(); // the knob holds the only reference now
-            // The panel puts each knob's value display just before it.
-            const groups::ParamDescriptor* shown = effectObject.parameterDescriptor(index - 1);
-            if (const NamedConverter* c = shown ? converterNamed(shown->name) : nullptr) {
-                knob->setWheelSteps(c->steps);
-            }
-            made = knob;
-            break;
+    std::unique_ptr<kit::Control> made;
+    switch (d.kind) {
+    case groups::kKindPianoUpper:
+        made = std::make_unique<kit::KickButton>(area, this, index, d.height, keyTopBitmap,
+                                                 pianoOffset(x, keyTopBitmap));
+        break;
+    case groups::kKindPianoLower:
+        made = std::make_unique<kit::KickButton>(area, this, index, d.height, keyBottomBitmap,
+                                                 pianoOffset(x, keyBottomBitmap));
+        break;
+    case groups::kKindKnob: {
+        // The knob takes its own reference; this one goes whether or not the knob is made.
+        const BitmapReference cutOut{cutKnobBackground(kKnobFaceResource, x, y)};
+        const kit::Rect knobArea{x, y, x + widthOf(knobFaceBitmap), y + heightOf(knobFaceBitmap)};
+        auto knob = std::make_unique<kit::Knob>(knobArea, this, index, cutOut.bitmap,
+                                                knobHandleBitmap, kit::Point{0, 0});
+        // The panel puts each knob's value display just before it.
+        const groups::ParamDescriptor* shown = effectObject.parameterDescriptor(index - 1);
+        if (const NamedConverter* c = shown ? converterNamed(shown->name) : nullptr) {
+            knob->setWheelSteps(c->steps);
         }
-        case groups::kKindDisplay: {
-            auto* display = new kit::ParamDisplay(area, background, kit::kNoFrame);
-            if (const NamedConverter* c = converterNamed(d.name)) {
-                display->setTextConverter(c->converter);
-            }
-            display->setBackgroundOffset({x, y});
-            display->setAlignment(kit::kAlignLeft);
-            display->setFont(kPanelFont);
-            display->setFontColour(kDisplayTextColour);
-            made = display;
-            break;
+        made = std::move(knob);
+        break;
+    }
+    case groups::kKindDisplay: {
+        auto display = std::make_unique<kit::ParamDisplay>(area, background, kit::kNoFrame);
+        if (const NamedConverter* c = converterNamed(d.name)) {
+            display->setTextConverter(c->converter);
         }
-        case groups::kKindKeyButton:
-        case groups::kKindAssignButton:
-            made = new KeyButton(area, this, index, background, {x, y});
-            break;
-        case groups::kKindGuidePanel: {
-            auto* panel = new GuidePanel(area, this, index);
-            panel->setMouseArea(area);
-            made = panel;
-            break;
+        display->setBackgroundOffset({x, y});
+        display->setAlignment(kit::kAlignLeft);
+        display->setFont(kPanelFont);
+        display->setFontColour(kDisplayTextColour);
+        made = std::move(display);
+        break;
+    }
+    case groups::kKindKeyButton:
+    case groups::kKindAssignButton:
+        made = std::make_unique<KeyButton>(area, this, index, background, kit::Point{x, y});
+        break;
+    case groups::kKindGuidePanel: {
+        auto panel = std::make_unique<GuidePanel>(area, this, index);
+        panel->setMouseArea(area);
+        made = std::move(panel);
+        break;
+    }
+    case groups::kKindOnOff: {
+        const kit::Rect switchArea{x, y, x + widthOf(switchBitmap), y + heightOf(switchBitmap) / 2};
+        made = std::make_unique<kit::OnOffButton>(switchArea, this, index, switchBitmap);
+        break;
+    }
+    case groups::kKindMenu: {
+        auto menu = std::make_unique<kit::OptionMenu>(area, this, index, background, nullptr,
+                                                      kit::kFrame3DIn);
+        menu->setFont(kPanelFont);
+        menu->setFontColour(kMenuTextColour);
+        menu->setBackgroundOffset({x, y});
+        for (int entry = 0; entry < engine::PanelGroup::kMenuEntryCount; ++entry) {
+            menu->addEntry(engine::PanelGroup::kMenuEntries[entry], entry);
         }
-        case groups::kKindOnOff: {
-            const kit::Rect switchArea{x, y, x + widthOf(switchBitmap),
-                                       y + heightOf(switchBitmap) / 2};
-            made = new kit::OnOffButton(switchArea, this, index, switchBitmap);
-            break;
-        }
-        case groups::kKindMenu: {
-            auto* menu =
-                new kit::OptionMenu(area, this, index, background, nullptr, kit::kFrame3DIn);
-            menu->setFont(kPanelFont);
-            menu->setFontColour(kMenuTextColour);
-            menu->setBackgroundOffset({x, y});
-            for (int entry = 0; entry < engine::PanelGroup::kMenuEntryCount; ++entry) {
-                menu->addEntry(engine::PanelGroup::kMenuEntries[entry], entry);
-            }
-            made = menu;
-            break;
-        }
-        default:
-            return;
-        }
-    } catch (const std::bad_alloc&) {
-        delete made;
+        made = std::move(menu);
+        break;
+    }
+    default:
         return;
     }
-    controls[index] = made;
-    frame->addControl(made);
+    kit::Control* const control = made.get();
+    frame->addControl(made.release()); // the frame deletes it if it cannot keep it
+    controls[index] = control;
 }
 
 kit::Bitmap* PerformerEditor::cutKnobBackground(int resourceId, int x, int y) {
-    auto* copy = new kit::Bitmap(resourceId);
-    platform::Image* pixels = copy->pixels();
+    BitmapReference copy{new kit::Bitmap(resourceId)};
+    platform::Image* pixels = copy.bitmap->pixels();
     const platform::Image* under = background ? background->pixels() : nullptr;
     if (pixels && under) {
         platform::Canvas canvas(*pixels);
         canvas.blit(*under, x, y, {0, 0, pixels->width(), pixels->height()},
                     platform::RasterOp::kAnd);
     }
-    return copy;
+    return std::exchange(copy.bitmap, nullptr);
 }
 
 } // namespace editor

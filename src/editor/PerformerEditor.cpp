@@ -37,14 +37,19 @@ void forget(kit::Bitmap*& bitmap) {
 PerformerEditor::PerformerEditor(core::PerformerEffect& owner)
     : kit::AEffGUIEditor(&owner), effectObject(owner) {
     background = new kit::Bitmap(kBackgroundResource);
-    if (platform::Image* pixels = background->pixels()) {
-        platform::Canvas canvas(*pixels);
-        kit::DrawContext context(nullptr, canvas);
-        context.setLineColour(kLineColour);
-        for (const Line& line : kBackgroundLines) {
-            context.moveTo(line.from);
-            context.lineTo(line.to);
+    try {
+        if (platform::Image* pixels = background->pixels()) {
+            platform::Canvas canvas(*pixels);
+            kit::DrawContext context(nullptr, canvas);
+            context.setLineColour(kLineColour);
+            for (const Line& line : kBackgroundLines) {
+                context.moveTo(line.from);
+                context.lineTo(line.to);
+            }
         }
+    } catch (...) {
+        forget(background); // no destructor runs for an editor that was never made
+        throw;
     }
     rect = {0, 0, static_cast<int16_t>(background->height()),
             static_cast<int16_t>(background->width())};

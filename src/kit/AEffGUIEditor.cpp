@@ -3,6 +3,8 @@
 #include "kit/Frame.h"
 #include "platform/EventLoop.h"
 
+#include <new>
+
 namespace kit {
 
 namespace {
@@ -40,7 +42,13 @@ void AEffGUIEditor::idle() {
         update();
     }
     if (frame) {
-        frame->idle();
+        try {
+            frame->idle();
+        } catch (const std::bad_alloc&) {
+            // Nothing drawn, nothing lost: the changed controls stay changed and are drawn at
+            // the next idle. Whoever idles (a control tracking the mouse, the mouse poll after
+            // this) carries on.
+        }
     }
 }
 

@@ -31,8 +31,9 @@ void Frame::addControl(Control* control) {
     if (!control) {
         return;
     }
+    std::unique_ptr<Control> owned(control); // deleted here if the list cannot grow
+    controls.push_back(std::move(owned));
     control->attach(this);
-    controls.emplace_back(control);
 }
 
 Control* Frame::findControl(Point where) const {

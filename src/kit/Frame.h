@@ -47,7 +47,8 @@ public:
     void setBackground(Bitmap* bitmap);
     Bitmap* getBackground() const { return background; }
 
-    // Appends `control`; the frame owns it from now on.
+    // Appends `control`; the frame owns it from now on. If it cannot be appended (out of
+    // memory) it is deleted and the exception passes on.
     void addControl(Control* control);
     int controlCount() const { return static_cast<int>(controls.size()); }
     Control* controlAt(int index) const { return controls[index].get(); }

@@ -14,12 +14,15 @@ class AEffEditor {
 public:
     // Registers the new editor as `effect`'s editor and declares effFlagsHasEditor.
     explicit AEffEditor(AudioEffectX* effect);
-    virtual ~AEffEditor() = default;
+    // Unregisters the editor from its effect if the effect still has it.
+    virtual ~AEffEditor();
 
     AEffEditor(const AEffEditor&) = delete;
     AEffEditor& operator=(const AEffEditor&) = delete;
 
     virtual bool getRect(ERect** rect);
+    // An open that answers false or throws is followed by close, which must undo whatever
+    // part of the open was done.
     virtual bool open(void* parentWindow);
     virtual void close();
     virtual void idle() {}

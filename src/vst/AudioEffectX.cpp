@@ -13,6 +13,11 @@ AudioEffectX* effectOf(AEffect* e) {
     return e ? static_cast<AudioEffectX*>(e->object) : nullptr;
 }
 
+// The entry points below are the boundary with the host, which is C: no exception may leave
+// them. Whatever an operation throws (in practice std::bad_alloc) ends here and the host
+// gets a refusal: 0, 0.0f, or a call that did nothing. On the no-throw path a try block
+// costs nothing, so the audio entry keeps its cost.
+
 intptr_t VSTCALL dispatchEntry(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                float opt) {
     AudioEffectX* effect = effectOf(e);
@@ -20,34 +25,55 @@ intptr_t VSTCALL dispatchEntry(AEffect* e, int32_t opcode, int32_t index, intptr
         return 0;
     }
     if (opcode == effClose) {
-        effect->dispatcher(opcode, index, value, ptr, opt);
+        try {
+            effect->dispatcher(opcode, index, value, ptr, opt);
+        } catch (...) {
+            // The host lets go of the instance whatever happened: it is deleted below.
+        }
         delete effect;
         return 1;
     }
-    return effect->dispatcher(opcode, index, value, ptr, opt);
+    try {
+        return effect->dispatcher(opcode, index, value, ptr, opt);
+    } catch (...) {
+        return 0;
+    }
 }
 
 void VSTCALL processEntry(AEffect* e, float** inputs, float** outputs, int32_t frames) {
-    if (AudioEffectX* effect = effectOf(e)) {
-        effect->process(inputs, outputs, frames);
+    try {
+        if (AudioEffectX* effect = effectOf(e)) {
+            effect->process(inputs, outputs, frames);
+        }
+    } catch (...) {
     }
 }
 
 void VSTCALL processReplacingEntry(AEffect* e, float** inputs, float** outputs, int32_t frames) {
-    if (AudioEffectX* effect = effectOf(e)) {
-        effect->processReplacing(inputs, outputs, frames);
+    try {
+        if (AudioEffectX* effect = effectOf(e)) {
+            effect->processReplacing(inputs, outputs, frames);
+        }
+    } catch (...) {
     }
 }
 
 void VSTCALL setParameterEntry(AEffect* e, int32_t index, float value) {
-    if (AudioEffectX* effect = effectOf(e)) {
-        effect->setParameter(index, value);
+    try {
+        if (AudioEffectX* effect = effectOf(e)) {
+            effect->setParameter(index, value);
+        }
+    } catch (...) {
     }
 }
 
 float VSTCALL getParameterEntry(AEffect* e, int32_t index) {
-    AudioEffectX* effect = effectOf(e);
-    return effect ? effect->getParameter(index) : 0.0f;
+    try {
+        AudioEffectX* effect = effectOf(e);
+        return effect ? effect->getParameter(index) : 0.0f;
+    } catch (...) {
+        return 0.0f;
+    }
 }
 
 // The modifier bits that effEditKeyDown passes in its float argument; any other float
@@ -88,7 +114,9 @@ AudioEffectX::AudioEffectX(HostCallback hostCallback, int32_t numPrograms, int32
 }
 
 AudioEffectX::~AudioEffectX() {
-    delete editor;
+    AEffEditor* owned = editor;
+    editor = nullptr;
+    delete owned;
 }
 
 AudioEffectX* AudioEffectX::fromAeffect(AEffect* effect) {
@@ -145,6 +173,23 @@ void AudioEffectX::setFlag(int32_t flag, bool on) {
     } else {
         cEffect.flags &= ~flag;
     }
+}
+
+intptr_t AudioEffectX::openEditor(void* parentWindow) {
+    try {
+        if (editor->open(parentWindow)) {
+            return 1;
+        }
+    } catch (...) {
+        // Out of memory half-way through: what was made is undone below.
+    }
+    // Hosts do not close an editor whose open failed, so whatever the open made (a window,
+    // some controls, bitmaps) goes now, and a later open starts from a closed editor.
+    try {
+        editor->close();
+    } catch (...) {
+    }
+    return 0;
 }
 
 void AudioEffectX::setEditor(AEffEditor* newEditor) {
@@ -262,7 +307,7 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effEditGetRect:
         return editor && ptr ? editor->getRect(static_cast<ERect**>(ptr)) : 0;
     case effEditOpen:
-        return editor ? editor->open(ptr) : 0;
+        return editor ? openEditor(ptr) : 0;
     case effEditClose:
         if (editor) {
             editor->close();
@@ -330,6 +375,14 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
 AEffEditor::AEffEditor(AudioEffectX* owner) : effect(owner) {
     if (effect) {
         effect->setEditor(this);
+    }
+}
+
+AEffEditor::~AEffEditor() {
+    // An editor whose construction failed part-way is destroyed while its effect lives on:
+    // the effect must not keep it, nor delete it a second time.
+    if (effect && effect->getEditor() == this) {
+        effect->setEditor(nullptr);
     }
 }
 

@@ -1,7 +1,8 @@
 // The effect base of the VST 2.x boundary: owns the AEffect record, turns the host's
 // dispatcher opcodes into virtual operations, and wraps the host callback. A plug-in
 // derives from it and replaces the operations it needs; every other opcode gets the
-// base's answer. Knows nothing of this plug-in.
+// base's answer. No exception leaves the AEffect entry points: the host gets a refusal
+// instead. Knows nothing of this plug-in.
 //
 // Threads: the dispatcher runs on the host's user-interface thread, processReplacing on its
 // audio thread, setParameter/getParameter on either. The base itself keeps no state that
@@ -79,7 +80,7 @@ public:
     void hostIdle() { callHost(audioMasterIdle); }
     bool hasHost() const { return host != nullptr; }
 
-    // Called by AEffEditor's constructor.
+    // Called by AEffEditor's constructor, and by its destructor with null.
     void setEditor(AEffEditor* newEditor);
     AEffEditor* getEditor() const { return editor; }
 
@@ -95,6 +96,8 @@ protected:
     void setNumOutputs(int32_t outputs) { cEffect.numOutputs = outputs; }
     void setUniqueID(int32_t id) { cEffect.uniqueID = id; }
     void setFlag(int32_t flag, bool on);
+    // effEditOpen: the editor's open, or, if it fails or throws, its close and 0.
+    intptr_t openEditor(void* parentWindow);
 
     HostCallback host;
     AEffect cEffect{};

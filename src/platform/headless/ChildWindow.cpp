@@ -54,10 +54,15 @@ Rect unite(const Rect& a, const Rect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
+// Paints and clicks reach the listener as the Windows window procedure hands them on:
+// nothing the listener throws goes further.
 void paint(ChildWindow::Impl& w, const Rect& area) {
     w.pending = false;
-    platform::Canvas canvas(*w.screen);
-    w.events.paint(canvas, area);
+    try {
+        platform::Canvas canvas(*w.screen);
+        w.events.paint(canvas, area);
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -85,8 +90,10 @@ std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect
                                        std::move(screen),
                                        true,
                                        {0, 0, area.right - area.left, area.bottom - area.top}});
-    liveWindows.push_back(impl.get());
-    return std::unique_ptr<ChildWindow>(new ChildWindow(std::move(impl)));
+    // Listed last: a window that failed to be made must not stay in the table.
+    std::unique_ptr<ChildWindow> window(new ChildWindow(std::move(impl)));
+    liveWindows.push_back(window->self.get());
+    return window;
 }
 
 WindowHandle ChildWindow::handle() const {
@@ -202,7 +209,10 @@ void click(platform::WindowHandle window, platform::Point where, int physicalKey
         button = left != platform::mouseButtonsSwapped() ? platform::MouseButton::kPrimary
                                                          : platform::MouseButton::kSecondary;
     }
-    w->events.mouseDown(where, button);
+    try {
+        w->events.mouseDown(where, button);
+    } catch (...) {
+    }
 }
 
 void click(platform::WindowHandle window, platform::Point where) {
@@ -218,7 +228,11 @@ void click(platform::WindowHandle window, platform::Point where) {
 
 bool wheel(platform::WindowHandle window, platform::Point where, int delta) {
     ChildWindow::Impl* w = find(window);
-    return w && w->events.mouseWheel(where, delta);
+    try {
+        return w && w->events.mouseWheel(where, delta);
+    } catch (...) {
+        return true;
+    }
 }
 
 void refuseWindows(bool refuse) {

@@ -68,7 +68,8 @@ void paintAll(platform::WindowHandle window);
 // already up again is a quick tap.
 void click(platform::WindowHandle window, platform::Point where, int physicalKey);
 // The same for the first of the physical left, right and middle buttons that is down, or
-// the left one when none is.
+// the left one when none is. As with a real window's messages, nothing the frame throws
+// while painting, clicking or turning the wheel leaves these calls.
 void click(platform::WindowHandle window, platform::Point where);
 // The wheel turned by `delta` (120 a notch) over `where`; answers whether the editor used it
 // (a wheel it does not use goes to the host's window).

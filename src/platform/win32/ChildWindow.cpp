@@ -30,6 +30,34 @@ HINSTANCE instance() {
     return module ? module : GetModuleHandleA(nullptr);
 }
 
+// A window procedure is a boundary too: Windows calls it from its own frames, so no
+// exception may leave it. A paint or click that runs out of memory is dropped.
+void paintSafely(platform::ChildWindow::Impl& self, HDC dc, const RECT& area) {
+    try {
+        auto impl = std::make_unique<platform::Canvas::Impl>();
+        impl->dc = dc;
+        platform::Canvas canvas(std::move(impl));
+        self.events.paint(canvas, {area.left, area.top, area.right, area.bottom});
+    } catch (...) {
+    }
+}
+
+void mouseDownSafely(platform::ChildWindow::Impl& self, platform::Point where,
+                     platform::MouseButton button) {
+    try {
+        self.events.mouseDown(where, button);
+    } catch (...) {
+    }
+}
+
+bool mouseWheelSafely(platform::ChildWindow::Impl& self, platform::Point where, int delta) {
+    try {
+        return self.events.mouseWheel(where, delta);
+    } catch (...) {
+        return true; // used, as far as the host is concerned
+    }
+}
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -44,11 +72,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(window, &paint);
             if (dc) {
-                auto impl = std::make_unique<platform::Canvas::Impl>();
-                impl->dc = dc;
-                platform::Canvas canvas(std::move(impl));
-                const RECT& r = paint.rcPaint;
-                self->events.paint(canvas, {r.left, r.top, r.right, r.bottom});
+                paintSafely(*self, dc, paint.rcPaint);
             }
             EndPaint(window, &paint);
             return 0;
@@ -58,21 +82,21 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         // The messages name logical buttons: with swapped buttons a press of the physical
         // right button arrives as WM_LBUTTONDOWN.
         case WM_LBUTTONDOWN:
-            self->events.mouseDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
-                                   platform::MouseButton::kPrimary);
+            mouseDownSafely(*self, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                            platform::MouseButton::kPrimary);
             return 0;
         case WM_RBUTTONDOWN:
-            self->events.mouseDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
-                                   platform::MouseButton::kSecondary);
+            mouseDownSafely(*self, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                            platform::MouseButton::kSecondary);
             return 0;
         case WM_MBUTTONDOWN:
-            self->events.mouseDown({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
-                                   platform::MouseButton::kMiddle);
+            mouseDownSafely(*self, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                            platform::MouseButton::kMiddle);
             return 0;
         case WM_MOUSEWHEEL: {
             POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; // screen coordinates
             ScreenToClient(window, &at);
-            if (self->events.mouseWheel({at.x, at.y}, GET_WHEEL_DELTA_WPARAM(wParam))) {
+            if (mouseWheelSafely(*self, {at.x, at.y}, GET_WHEEL_DELTA_WPARAM(wParam))) {
                 return 0;
             }
             break; // DefWindowProc hands it to the host's window
@@ -123,20 +147,26 @@ ChildWindow::~ChildWindow() {
 
 std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect& area,
                                                  WindowEvents& events) {
-    if (!parent || !registerClass()) {
+    if (!parent) {
         return nullptr;
     }
-    auto impl = std::unique_ptr<Impl>(new Impl{nullptr, events});
+    // Everything that may run out of memory comes before the window and the class, so that a
+    // failure leaves neither behind, nor a window pointing at a freed listener.
+    std::unique_ptr<ChildWindow> made(
+        new ChildWindow(std::unique_ptr<Impl>(new Impl{nullptr, events})));
+    if (!registerClass()) {
+        return nullptr;
+    }
     HWND window =
         CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area.left,
                         area.top, area.right - area.left, area.bottom - area.top,
-                        static_cast<HWND>(parent), nullptr, instance(), impl.get());
+                        static_cast<HWND>(parent), nullptr, instance(), made->self.get());
     if (!window) {
         unregisterClass();
         return nullptr;
     }
-    impl->window = window;
-    return std::unique_ptr<ChildWindow>(new ChildWindow(std::move(impl)));
+    made->self->window = window;
+    return made;
 }
 
 WindowHandle ChildWindow::handle() const {

@@ -38,19 +38,17 @@ bool describe(Image::Impl& impl) {
 } // namespace
 
 std::unique_ptr<Image> Image::fromResource(int resourceId) {
+    // The image exists before the bitmap, so that running out of memory leaks no GDI object;
+    // the image's destructor deletes the bitmap on every path below.
+    std::unique_ptr<Image> image(new Image(std::make_unique<Impl>()));
     HINSTANCE module = static_cast<HINSTANCE>(moduleHandle());
-    HANDLE loaded =
-        LoadImageA(module, MAKEINTRESOURCEA(resourceId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-    if (!loaded) {
+    image->self->bitmap = static_cast<HBITMAP>(
+        LoadImageA(module, MAKEINTRESOURCEA(resourceId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (!image->self->bitmap || !describe(*image->self) || image->self->width <= 0 ||
+        image->self->height <= 0) {
         return nullptr;
     }
-    auto impl = std::make_unique<Impl>();
-    impl->bitmap = static_cast<HBITMAP>(loaded);
-    if (!describe(*impl) || impl->width <= 0 || impl->height <= 0) {
-        DeleteObject(impl->bitmap);
-        return nullptr;
-    }
-    return std::unique_ptr<Image>(new Image(std::move(impl)));
+    return image;
 }
 
 std::unique_ptr<Image> Image::blank(int width, int height) {
@@ -64,19 +62,15 @@ std::unique_ptr<Image> Image::blank(int width, int height) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    std::unique_ptr<Image> image(new Image(std::make_unique<Impl>())); // before the bitmap
+    Impl& impl = *image->self;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap) {
+    impl.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!impl.bitmap || !describe(impl)) {
         return nullptr;
     }
-    auto impl = std::make_unique<Impl>();
-    impl->bitmap = bitmap;
-    if (!describe(*impl)) {
-        DeleteObject(bitmap);
-        return nullptr;
-    }
-    std::memset(impl->bits, 0xFF, static_cast<size_t>(impl->stride) * impl->height);
-    return std::unique_ptr<Image>(new Image(std::move(impl)));
+    std::memset(impl.bits, 0xFF, static_cast<size_t>(impl.stride) * impl.height);
+    return image;
 }
 
 int Image::width() const {
