@@ -12,9 +12,6 @@ extern "C" vst::AEffect* VSTCALL zabrinMain(vst::HostCallback host) {
     } catch (...) {
         return nullptr; // out of memory: whatever was made is gone again
     }
-    if (effect->outOfMemory()) {
-        delete effect;
-        return nullptr;
-    }
+    // An instance whose editor could not be made plays on without one: it declares no editor.
     return effect->getAeffect();
 }

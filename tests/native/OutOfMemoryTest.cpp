@@ -129,7 +129,9 @@ core::PerformerEffectWithEditor& pluginOf(vst::AEffect* effect) {
     return *static_cast<core::PerformerEffectWithEditor*>(effect->object);
 }
 
-TEST(OutOfMemoryTest, ModuleEntryAnswersNullWhicheverAllocationFails) {
+// Whichever allocation fails, the entry answers null, or an instance that plays without an
+// editor when only the editor could not be made.
+TEST(OutOfMemoryTest, ModuleEntryAnswersNullOrAnInstanceWithoutEditor) {
     headless::reset();
     headless::resetGui();
     vst::AEffect* reference = nullptr;
@@ -138,14 +140,20 @@ TEST(OutOfMemoryTest, ModuleEntryAnswersNullWhicheverAllocationFails) {
     dispatch(reference, vst::effClose);
     ASSERT_GT(needed, 0);
 
+    int withoutEditor = 0;
     for (long n = 1; n <= needed; ++n) {
         vst::AEffect* effect = nullptr;
         EXPECT_TRUE(failingAt(n, [&] { effect = zabrinMain(quietHost); })) << "allocation " << n;
-        EXPECT_EQ(effect, nullptr) << "allocation " << n;
         if (effect) {
+            ++withoutEditor;
+            EXPECT_TRUE(pluginOf(effect).outOfMemory()) << "allocation " << n;
+            EXPECT_EQ(effect->flags & vst::effFlagsHasEditor, 0) << "allocation " << n;
+            EXPECT_EQ(dispatch(effect, vst::effEditOpen, 0, &parentWindow), 0);
+            effect->processReplacing(effect, nullptr, nullptr, 64);
             dispatch(effect, vst::effClose);
         }
     }
+    EXPECT_GT(withoutEditor, 0) << "some allocation must have been the editor's";
     vst::AEffect* effect = zabrinMain(quietHost);
     ASSERT_NE(effect, nullptr) << "memory back: the entry works again";
     EXPECT_EQ(dispatch(effect, vst::effEditOpen, 0, &parentWindow), 1);
