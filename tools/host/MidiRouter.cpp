@@ -11,6 +11,14 @@ constexpr auto kPollInterval = std::chrono::milliseconds(1);
 constexpr size_t kMonitorLimit = 100000; // the main thread takes the list 30 times a second
 } // namespace
 
+MidiBytes moveToChannel(const MidiBytes& bytes, int channel) {
+    MidiBytes moved = bytes;
+    if (bytes[0] >= 0x80 && bytes[0] < 0xF0) {
+        moved[0] = static_cast<uint8_t>((bytes[0] & 0xF0) | (channel & 0x0F));
+    }
+    return moved;
+}
+
 MidiRouter::MidiRouter(MidiSender* sender) : port(sender) {}
 
 MidiRouter::~MidiRouter() {
@@ -54,12 +62,15 @@ void MidiRouter::run() {
 void MidiRouter::passOnWaiting() {
     MidiRecord record;
     while (ring.pop(record)) {
-        passOn(record);
+        passOn(record, true);
     }
 }
 
-void MidiRouter::passOn(const MidiRecord& record) {
+void MidiRouter::passOn(MidiRecord record, bool fromPlugin) {
     if (record.type == vst::kVstMidiType) {
+        if (fromPlugin) {
+            record.bytes = moveToChannel(record.bytes, outputChannel);
+        }
         if (port) {
             port->send(record.bytes);
         }
@@ -74,6 +85,34 @@ void MidiRouter::passOn(const MidiRecord& record) {
 int MidiRouter::releaseSounding(int64_t sampleTime) {
     std::lock_guard<std::mutex> lock(passMutex);
     passOnWaiting();
+    return endSounding(sampleTime);
+}
+
+int MidiRouter::switchPort(MidiSender* newPort, int64_t sampleTime) {
+    std::lock_guard<std::mutex> lock(passMutex);
+    passOnWaiting();
+    const int ended = endSounding(sampleTime);
+    port = newPort;
+    return ended;
+}
+
+int MidiRouter::setChannel(int newChannel, int64_t sampleTime) {
+    std::lock_guard<std::mutex> lock(passMutex);
+    passOnWaiting();
+    if (newChannel == outputChannel) {
+        return 0;
+    }
+    const int ended = endSounding(sampleTime);
+    outputChannel = newChannel & 0x0F;
+    return ended;
+}
+
+int MidiRouter::channel() {
+    std::lock_guard<std::mutex> lock(passMutex);
+    return outputChannel;
+}
+
+int MidiRouter::endSounding(int64_t sampleTime) {
     const std::vector<MidiBytes> answers = sounding.release();
     for (const MidiBytes& bytes : answers) {
         MidiRecord record{};
@@ -81,7 +120,7 @@ int MidiRouter::releaseSounding(int64_t sampleTime) {
         record.type = vst::kVstMidiType;
         record.byteSize = 24; // as the plug-in fills it: the size after type and byteSize
         record.sampleTime = sampleTime;
-        passOn(record);
+        passOn(record, false);
     }
     return static_cast<int>(answers.size());
 }

@@ -19,9 +19,14 @@
 
 namespace host {
 
+// A channel message (Note Off to Pitch Bend) moved to `channel` (0-15); system messages as
+// they are.
+MidiBytes moveToChannel(const MidiBytes& bytes, int channel);
+
 class MidiRouter : public MidiSink {
 public:
-    // `port` may be null: the host is then a monitor only. It must outlive the router.
+    // `port` may be null: the host is then a monitor only. It must outlive the router, or
+    // its use by the router.
     explicit MidiRouter(MidiSender* port);
     ~MidiRouter();
     MidiRouter(const MidiRouter&) = delete;
@@ -41,6 +46,17 @@ public:
     // many messages the host sent.
     int releaseSounding(int64_t sampleTime);
 
+    // Passes on what has arrived, ends what sounds on the current port (a Note Off for every
+    // note, the sustain pedal up, at `sampleTime`), then sends everything to `newPort` (null:
+    // none). The old port is no longer used once this returns. Answers how many messages
+    // ended what sounded.
+    int switchPort(MidiSender* newPort, int64_t sampleTime);
+
+    // The channel (0-15) every channel message goes out on. A change ends what sounds on the
+    // old channel first, as switchPort does; answers how many messages that took.
+    int setChannel(int channel, int64_t sampleTime);
+    int channel();
+
     // The messages passed on since the last call, in order.
     std::vector<MidiRecord> takeMonitored();
 
@@ -48,10 +64,12 @@ public:
 
 private:
     void run();
-    void passOnWaiting(); // under passMutex
-    void passOn(const MidiRecord& record);
+    void passOnWaiting();                            // under passMutex
+    void passOn(MidiRecord record, bool fromPlugin); // the host's own answers keep their channel
+    int endSounding(int64_t sampleTime);             // under passMutex
 
-    MidiSender* port;
+    MidiSender* port; // guarded by passMutex, as is outputChannel
+    int outputChannel = 0;
     MidiRing ring;
     std::mutex passMutex; // one taker of the ring at a time: the router's thread or the main one
     SoundingNotes sounding;
