@@ -26,6 +26,7 @@ namespace {
 struct Search {
     DWORD processId;
     const char* className;
+    int control; // a control the window must have; 0: any window of the class
     HWND found;
 };
 
@@ -36,17 +37,20 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM data) {
     char name[64] = "";
     GetClassNameA(window, name, sizeof(name));
     if (owner == search->processId && IsWindowVisible(window) &&
-        std::string(name) == search->className) {
+        std::string(name) == search->className &&
+        (search->control == 0 || GetDlgItem(window, search->control) != nullptr)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-// A visible top-level window of this class in the process, once it is there.
-HWND waitForWindow(unsigned long processId, const char* className, int timeoutMs = 10000) {
+// A visible top-level window of this class in the process (with this control, if not 0),
+// once it is there.
+HWND waitForWindow(unsigned long processId, const char* className, int control = 0,
+                   int timeoutMs = 10000) {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
-        Search search{processId, className, nullptr};
+        Search search{processId, className, control, nullptr};
         EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found) {
             return search.found;
@@ -58,12 +62,17 @@ HWND waitForWindow(unsigned long processId, const char* className, int timeoutMs
 
 std::string textOf(HWND window) {
     char text[4096] = "";
-    SendMessageA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 2000, &length);
     return text;
 }
 
 BOOL CALLBACK collectText(HWND child, LPARAM data) {
-    *reinterpret_cast<std::string*>(data) += textOf(child) + "\n";
+    char name[64] = "";
+    GetClassNameA(child, name, sizeof(name));
+    *reinterpret_cast<std::string*>(data) +=
+        std::string(name) + " " + std::to_string(GetDlgCtrlID(child)) + ": " + textOf(child) + "\n";
     return TRUE;
 }
 
@@ -89,6 +98,9 @@ void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+constexpr int kFileNameBox = 0x47C;  // cmb13: the file name in the standard file dialogs
+constexpr int kMessageText = 0xFFFF; // a message box's text
+
 class HostMenuTest : public PluginTest {
 protected:
     void TearDown() override {
@@ -107,6 +119,13 @@ protected:
         ASSERT_NE(window, nullptr) << "the host shows no window";
     }
 
+    // A key held long enough for the plug-in's next scans to see it, then let go.
+    void press(int key) {
+        ASSERT_TRUE(input.keyDown(key));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(input.keyUp(key));
+    }
+
     // Chooses a menu item, as the menu does.
     void choose(int command) { PostMessageA(window, WM_COMMAND, command, 0); }
 
@@ -123,21 +142,20 @@ protected:
 
     // Answers the standard file dialog the host shows with this file name.
     void answerFileDialog(const std::string& path) {
-        HWND dialog = waitForWindow(host.processId(), "#32770");
+        HWND dialog = waitForWindow(host.processId(), "#32770", kFileNameBox);
         ASSERT_NE(dialog, nullptr) << "no file dialog\n" << host.output();
-        HWND name = GetDlgItem(dialog, 0x47C); // the file name box (cmb13)
-        if (!name) {
-            name = GetDlgItem(dialog, 0x480); // edt1, in the older dialog
-        }
-        ASSERT_NE(name, nullptr) << dialogText(dialog);
-        SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+        HWND name = GetDlgItem(dialog, kFileNameBox);
+        DWORD_PTR done = 0;
+        ASSERT_TRUE(SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
+                                        SMTO_ABORTIFHUNG, 5000, &done))
+            << dialogText(dialog);
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     }
 
     // The text of the message box the host shows, which is then closed with OK.
     std::string answerMessageBox() {
-        HWND box = waitForWindow(host.processId(), "#32770");
+        HWND box = waitForWindow(host.processId(), "#32770", kMessageText);
         if (!box) {
             return "(no message box)";
         }
@@ -169,8 +187,8 @@ TEST_F(HostMenuTest, ChannelMovesWhatThePortAndTheMonitorGet) {
     ASSERT_TRUE(says("94 3C 7F 00  Note On  C3 vel 127  ch 5")) << host.output();
     choose(host::kCommandChannelNext);
     ASSERT_TRUE(says("-- channel 6\n")) << host.output();
-    EXPECT_TRUE(says("84 3C 00 00  Note Off  C3  ch 5")) << "ended on its own channel\n"
-                                                         << host.output();
+    EXPECT_TRUE(says("84 3C 00 00  Note Off  C3 vel 0  ch 5")) << "ended on its own channel\n"
+                                                               << host.output();
     ASSERT_TRUE(input.keyUp('A'));
     EXPECT_TRUE(says("95 3C 00 00  Note Off  C3  ch 6")) << host.output();
     choose(host::kCommandChannelPrevious);
@@ -184,8 +202,8 @@ TEST_F(HostMenuTest, ProgramMenuSwitchesThroughThePlugin) {
     start();
     choose(host::kCommandProgramFirst + 2);
     ASSERT_TRUE(says("-- program 2: Semitones\n")) << host.output();
-    ASSERT_TRUE(input.tap('A')); // key 29 plays 36 + 29 in "Semitones"
-    EXPECT_TRUE(says("90 41 7F 00")) << host.output();
+    press('A'); // key 29 plays 36 + 29 in "Semitones"
+    EXPECT_TRUE(says("90 41 7F 00  Note On  F3 vel 127")) << host.output();
     choose(host::kCommandProgramPrevious);
     EXPECT_TRUE(says("-- program 1: ")) << host.output();
     choose(host::kCommandProgramNext);
@@ -224,7 +242,7 @@ TEST_F(HostMenuTest, HelpShowsTheKeysOfTheProgramAndTheVersion) {
     ASSERT_TRUE(says("-- program 2: Semitones\n")) << host.output();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(textOf(table), "Keys of program 2: Semitones");
-    EXPECT_NE(textOf(text).find("A               F2\r\n"), std::string::npos) << textOf(text);
+    EXPECT_NE(textOf(text).find("A               F3\r\n"), std::string::npos) << textOf(text);
 
     choose(host::kCommandHelpAbout);
     const std::string about = answerMessageBox();
@@ -252,7 +270,8 @@ TEST_F(HostMenuTest, BankMenuOpensSavesAndRefuses) {
     choose(host::kCommandBankOpen);
     answerFileDialog(bad);
     const std::string refusal = answerMessageBox();
-    EXPECT_NE(refusal.find("refused: the file is too short"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("refused: the file's size does not match its header"), std::string::npos)
+        << refusal;
     EXPECT_NE(refusal.find("no program was changed"), std::string::npos) << refusal;
     choose(host::kCommandProgramFirst + 3);
     EXPECT_TRUE(says("-- program 3: unused\n")) << "the refused bank changed a program\n"
@@ -294,7 +313,7 @@ TEST_F(HostMenuTest, MidiOutNoneLeavesTheHostAMonitor) {
     const std::string refusal = answerMessageBox();
     EXPECT_NE(refusal.find("no MIDI output port 98"), std::string::npos) << refusal;
     EXPECT_TRUE(says("-- MIDI out unchanged: no MIDI output port 98")) << host.output();
-    ASSERT_TRUE(input.tap('A'));
+    press('A');
     EXPECT_TRUE(says("90 3C 7F 00  Note On  C3 vel 127")) << host.output();
     stop();
 }

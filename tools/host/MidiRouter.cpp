@@ -5,9 +5,9 @@
 namespace host {
 
 namespace {
-// Short enough that a message reaches the port within about a millisecond of the block that
-// made it; with timeBeginPeriod(1) the sleep is that short on Windows.
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
+// How long the router's thread sleeps when nobody wakes it: MIDI from the audio thread
+// comes with a wake, so this only bounds the wait of messages from anywhere else.
+constexpr auto kIdleLook = std::chrono::milliseconds(20);
 constexpr size_t kMonitorLimit = 100000; // the main thread takes the list 30 times a second
 } // namespace
 
@@ -27,6 +27,18 @@ MidiRouter::~MidiRouter() {
 
 void MidiRouter::receive(const MidiRecord& midi) {
     ring.push(midi);
+    arrived.store(true, std::memory_order_release);
+}
+
+void MidiRouter::wake() {
+    if (!arrived.exchange(false, std::memory_order_acq_rel)) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        woken = true;
+    }
+    wakeSignal.notify_one();
 }
 
 void MidiRouter::start() {
@@ -37,7 +49,12 @@ void MidiRouter::start() {
 }
 
 void MidiRouter::stop() {
-    running.store(false);
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        running.store(false);
+        woken = true;
+    }
+    wakeSignal.notify_one();
     if (thread.joinable()) {
         thread.join();
     }
@@ -55,7 +72,9 @@ void MidiRouter::run() {
             std::lock_guard<std::mutex> lock(passMutex);
             passOnWaiting();
         }
-        std::this_thread::sleep_for(kPollInterval);
+        std::unique_lock<std::mutex> lock(wakeMutex);
+        wakeSignal.wait_for(lock, kIdleLook, [this] { return woken; });
+        woken = false;
     }
 }
 

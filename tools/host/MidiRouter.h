@@ -1,10 +1,16 @@
 // Passes the plug-in's MIDI on. The host callback hands each message to receive() on the
 // audio thread, which only pushes it into a lock-free ring; a thread of the router's own
-// takes it out about once a millisecond and passes it on in order: to the MIDI output port
+// takes it out and passes it on in order: to the MIDI output port
 // when one is open (whose driver may make it wait), to the host's record of sounding notes,
 // and to a list that the main thread takes for the monitor.
 //
-// Threads: receive on any thread (the audio thread); everything else on the main thread.
+// The router's thread sleeps until the audio clock, after a block that sent MIDI, wakes it
+// (wake): an idle host then costs no wake-ups of its own, where polling every millisecond
+// cost a thousand a second. Without a wake it still looks every kIdleLook, so a message
+// handed over by another thread is never held for long.
+//
+// Threads: receive on any thread (the audio thread); wake on the audio clock's thread after
+// processReplacing has returned; everything else on the main thread.
 #pragma once
 
 #include "MidiPort.h"
@@ -13,6 +19,7 @@
 #include "SoundingNotes.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,6 +40,10 @@ public:
     MidiRouter& operator=(const MidiRouter&) = delete;
 
     void receive(const MidiRecord& midi) override;
+
+    // Wakes the router's thread if anything arrived since the last wake. Takes a lock only
+    // then, and never inside processReplacing.
+    void wake();
 
     void start();
     void stop(); // returns once everything received so far has been passed on
@@ -76,6 +87,10 @@ private:
     std::mutex monitorMutex;
     std::vector<MidiRecord> monitored;
     std::atomic<bool> running{false};
+    std::atomic<bool> arrived{false}; // set by receive, taken by wake
+    std::mutex wakeMutex;
+    std::condition_variable wakeSignal;
+    bool woken = false; // guarded by wakeMutex
     std::thread thread;
 };
 

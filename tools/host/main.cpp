@@ -306,6 +306,7 @@ int main(int argc, char** argv) {
     router.start();
     plugin->dispatch(vst::effMainsChanged, 0, 1);
     host::AudioClock clock(*plugin, options.sampleRate, options.blockSize);
+    clock.setAfterBlock([&router] { router.wake(); });
     clock.start();
     char running[160];
     std::snprintf(running, sizeof(running), "-- processReplacing at %g Hz, %d frames per block; %s",
