@@ -2,7 +2,8 @@
 # How much CPU the standalone host and the plug-in use when nothing is played: runs the host
 # with its window open under Wine on a virtual display of its own, lets it settle, and reads
 # the CPU time (user + system, from /proc) of the host's process and of the Wine server over
-# 10 s. Prints each as a share of one core.
+# 10 s. Prints each as a share of one core. Arguments go to the host (e.g. --block 8192 to
+# see the share of the audio clock).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,7 +17,7 @@ zabrin_start_xvfb
 zabrin_wine_prefix "$root/build/wine-prefix"
 export APPDATA='C:\idle-appdata' # the user's remembered settings stay out of the figure
 
-wine "$root/build/win64/tools/host/zabrin-host.exe" --seconds 16 >/dev/null 2>&1 &
+wine "$root/build/win64/tools/host/zabrin-host.exe" --seconds 16 "$@" >/dev/null 2>&1 &
 host=$! # Wine's loader becomes the program's process
 sleep 4 # the window opens and settles
 grep -q zabrin-host "/proc/$host/cmdline" || { echo "host-idle: the host is not running" >&2; exit 1; }

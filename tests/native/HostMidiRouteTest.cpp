@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -215,6 +216,40 @@ TEST(MidiRouterTest, EndsWhatSoundsOnTheOldPortOrChannelBeforeAChange) {
     router.flush();
     EXPECT_EQ(second.sent, secondGot) << "no port: the monitor only";
     EXPECT_EQ(router.takeMonitored().back().bytes, (MidiBytes{0x92, 0x3C, 0x7F, 0x00}));
+}
+
+// The audio clock wakes the router after each block that sent MIDI; the router's thread
+// passes everything on in order while the clock goes on (TSan watches the hand-over).
+TEST(MidiRouterTest, AWokenRouterPassesEverythingOnWhileTheClockRuns) {
+    RecordingPort port;
+    host::MidiRouter router(&port);
+    router.start();
+    constexpr int kBlocks = 2000;
+    std::thread clock([&] {
+        for (int block = 0; block < kBlocks; ++block) {
+            router.receive(recordOf({0x90, static_cast<uint8_t>(block & 0x7F), 0x7F, 0x00}, block));
+            router.wake();
+            if (block % 100 == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    clock.join();
+    // Passed on by the router's own thread, without a flush from this one.
+    for (int waited = 0; waited < 5000; ++waited) {
+        {
+            std::lock_guard<std::mutex> lock(port.mutex);
+            if (port.sent.size() == kBlocks) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    router.stop();
+    ASSERT_EQ(port.sent.size(), static_cast<size_t>(kBlocks));
+    for (int block = 0; block < kBlocks; ++block) {
+        ASSERT_EQ(port.sent[block][1], block & 0x7F) << block;
+    }
 }
 
 } // namespace
