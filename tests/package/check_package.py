@@ -69,7 +69,7 @@ class PortableExecutable:
         if not self.export_rva:
             return 0, []
         at = self.offset(self.export_rva)
-        functions, names, name_table = struct.unpack_from("<III", self.data, at + 20)
+        functions, names, _, name_table = struct.unpack_from("<IIII", self.data, at + 20)
         return functions, [self.string(struct.unpack_from("<I", self.data, self.offset(name_table) + 4 * n)[0])
                            for n in range(names)]
 

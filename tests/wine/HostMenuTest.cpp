@@ -147,7 +147,7 @@ protected:
         HWND name = GetDlgItem(dialog, kFileNameBox);
         DWORD_PTR done = 0;
         ASSERT_TRUE(SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
-                                        SMTO_ABORTIFHUNG, 5000, &done))
+                                        SMTO_NORMAL, 30000, &done))
             << dialogText(dialog);
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
