@@ -14,6 +14,7 @@ packages=(
     xvfb xauth                          # a virtual display for Wine's windows
     fonts-liberation                    # the fonts Wine substitutes for Arial
     imagemagick                         # turns window captures into PNG
+    python3                             # packs and checks the release zip
 )
 
 missing=()

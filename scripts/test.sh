@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the native test bed under ASan+UBSan
 # and under TSan, and zabrin.dll for 64-bit and 32-bit Windows, then runs the native tests
-# under both sanitizers and the end-to-end tests of the 64-bit DLL under Wine on a virtual
-# display of its own. Every stage runs even when an earlier one failed (a build failure
-# skips only the tests of that build); the exit status is non-zero if any stage failed.
+# under both sanitizers, packs and checks the release zip, and runs the end-to-end tests of
+# the 64-bit DLL under Wine on a virtual display of its own. Every stage runs even when an
+# earlier one failed (a build failure skips only the tests of that build); the exit status is
+# non-zero if any stage failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -68,6 +69,16 @@ fuzz() {
 }
 if [[ -n "${built[native-fuzz]:-}" ]]; then
     stage "fuzzing host calls for 60 s, ASan+UBSan" fuzz
+fi
+
+# The release zip, packed from the two builds and checked: its files, their machine types,
+# imports and exports.
+package() {
+    local zip
+    zip=$(scripts/package.sh | tail -n1) && python3 tests/package/check_package.py "$zip"
+}
+if [[ -n "${built[win64]:-}" && -n "${built[win32]:-}" ]]; then
+    stage "release zip" package
 fi
 
 wine_tests() (

@@ -95,6 +95,16 @@ TEST(BankFileTest, RoundTripThroughThePlugin) {
     EXPECT_EQ(host.dispatch(vst::effGetProgram), 4) << "capturing keeps the current program";
 }
 
+// Some hosts leave the bank's size field at 0; every other check still holds such a file.
+TEST(BankFileTest, TakesABankWhoseSizeFieldIsZero) {
+    std::vector<uint8_t> unsized = goldenBank(2);
+    std::fill(unsized.begin() + 4, unsized.begin() + 8, 0);
+    bank::Bank read;
+    std::string error;
+    ASSERT_TRUE(bank::decode(unsized, kZabr, 10, 276, read, error)) << error;
+    EXPECT_EQ(bank::encode(read), goldenBank(2)) << "read as the same bank, written sized";
+}
+
 TEST(BankFileTest, RefusesBadFilesAndChangesNothing) {
     TestHost host;
     vst::AEffect* effect = host.load();
@@ -122,9 +132,17 @@ TEST(BankFileTest, RefusesBadFilesAndChangesNothing) {
     cases.push_back({"program magic", patched(156 + 8, "FxCh")});
     cases.push_back({"parameter count", patched(156 + 1160 * 9 + 24, "\0\0\1\x13")});
     cases.push_back({"program count", patched(24, "\0\0\0\x09")});
+    cases.push_back({"size field one short", patched(4, "\0\0\x2D\xE3")});
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
     cases.push_back({"trailing bytes", longer});
+    // A size of 0 (as some hosts write) does not excuse a file that is cut or too long.
+    std::vector<uint8_t> unsizedCut = patched(4, "\0\0\0\0");
+    unsizedCut.resize(unsizedCut.size() - 4);
+    cases.push_back({"size 0, truncated", unsizedCut});
+    std::vector<uint8_t> unsizedLonger = patched(4, "\0\0\0\0");
+    unsizedLonger.push_back(0);
+    cases.push_back({"size 0, trailing bytes", unsizedLonger});
 
     for (const Case& c : cases) {
         bank::Bank read = knownBank(7);

@@ -8,6 +8,47 @@
 
 namespace wine_test {
 
+namespace {
+
+// Made before the first test runs: every program started from here inherits APPDATA.
+class ScratchAppData {
+public:
+    ScratchAppData()
+        : folder(besideTestProgram("appdata-" + std::to_string(GetCurrentProcessId()))) {
+        clear();
+        CreateDirectoryA(folder.c_str(), nullptr);
+        SetEnvironmentVariableA("APPDATA", folder.c_str());
+    }
+    ~ScratchAppData() { clear(); }
+
+    void clear() const {
+        const std::string zabrin = folder + "\\Zabrin";
+        DeleteFileA((zabrin + "\\zabrin-host.ini").c_str());
+        DeleteFileA((zabrin + "\\zabrin-host.ini.tmp").c_str());
+        RemoveDirectoryA(zabrin.c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+
+    const std::string folder;
+};
+
+const ScratchAppData& scratchAppData() {
+    static const ScratchAppData scratch;
+    return scratch;
+}
+
+[[maybe_unused]] const ScratchAppData& madeAtStart = scratchAppData();
+
+} // namespace
+
+std::string testAppData() {
+    return scratchAppData().folder;
+}
+
+std::string hostSettingsFile() {
+    return testAppData() + "\\Zabrin\\zabrin-host.ini";
+}
+
 ChildProcess::~ChildProcess() {
     finish(0);
 }

@@ -17,6 +17,13 @@ struct ProcessResult {
     std::string output;
 };
 
+// The application-data folder the programs a test starts see (APPDATA): a fresh, empty
+// folder of this test program's own, so that the host's remembered settings never pass
+// from one test to the next. Removed with what the host wrote there when the program ends.
+std::string testAppData();
+// Where the host keeps its settings under testAppData().
+std::string hostSettingsFile();
+
 ProcessResult runBeside(const std::string& program, const std::string& arguments,
                         unsigned long timeoutMs);
 

@@ -129,8 +129,8 @@ TEST(DemoTest, PlaysItsScript) {
     EXPECT_EQ(saved.programs[0].values[143], 0.0f) << "mou off in \"Single manual\"";
     EXPECT_EQ(saved.programs[1].values[214 + 15], 59.0f) << "other programs keep their keys";
 
-    // The screenshot: a 24-bit BMP of the window's inside, the editor over the monitor, not
-    // one flat colour.
+    // The screenshot: a 24-bit BMP of the whole window, the editor over the monitor, not one
+    // flat colour.
     std::ifstream file(picture, std::ios::binary);
     const std::vector<char> image((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
@@ -139,8 +139,9 @@ TEST(DemoTest, PlaysItsScript) {
     EXPECT_EQ(image[1], 'M');
     const uint32_t width = littleEndian(image, 18);
     const uint32_t height = littleEndian(image, 22);
-    EXPECT_EQ(width, 554u);
-    EXPECT_GT(height, 250u) << "the monitor is under the editor";
+    EXPECT_GE(width, 554u) << "the editor's width and the window's frame";
+    EXPECT_LE(width, 554u + 20);
+    EXPECT_GT(height, 250u + 184) << "the menu bar over the editor, the monitor under it";
     const uint32_t rowBytes = (width * 3 + 3) & ~3u;
     ASSERT_EQ(image.size(), 54 + rowBytes * height);
     std::set<uint32_t> colours;

@@ -75,6 +75,24 @@ TEST_F(HostBankTest, LoadsAtStartAndSavesTheSameBytesOnExit) {
     EXPECT_FALSE(exists(path + ".tmp"));
 }
 
+// Some hosts write 0 in the bank's size field: such a bank loads, and is saved back sized.
+TEST_F(HostBankTest, TakesABankWhoseSizeFieldIsZero) {
+    bank::Bank known = factoryBank();
+    known.programs[5].name = "Unsized";
+    const std::vector<uint8_t> sized = bank::encode(known);
+    std::vector<uint8_t> unsized = sized;
+    std::fill(unsized.begin() + 4, unsized.begin() + 8, 0);
+    const std::string path = scratch("unsized.fxb");
+    write(path, unsized);
+    const ProcessResult run =
+        runBeside("zabrin-host.exe", "--info --seconds 0.3 --bank \"" + path + "\"", 30000);
+    ASSERT_TRUE(run.finished) << run.output;
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("-- programs loaded from"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n    5  Unsized\n"), std::string::npos) << run.output;
+    EXPECT_EQ(bytesOf(path), sized);
+}
+
 TEST_F(HostBankTest, StartsANewBankWithThePluginsOwnPrograms) {
     const std::string path = scratch("fresh.fxb");
     const ProcessResult run =

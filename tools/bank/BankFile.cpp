@@ -149,8 +149,11 @@ bool decode(const std::vector<uint8_t>& bytes, int32_t pluginId, int32_t numProg
         return false;
     }
     const size_t programBytes = kProgramHeaderBytes + 4 * static_cast<size_t>(numParams);
-    if (size < 0 || static_cast<size_t>(size) + 8 != bytes.size() ||
-        r.remaining() != programBytes * static_cast<size_t>(count)) {
+    // Some hosts write 0 for the bank's size: such a bank is taken when its programs fill
+    // the rest of the file exactly (which the size would otherwise have said).
+    const bool sizeMatches =
+        size == 0 || (size > 0 && static_cast<size_t>(size) + 8 == bytes.size());
+    if (!sizeMatches || r.remaining() != programBytes * static_cast<size_t>(count)) {
         error = "the file's size does not match its header: truncated or damaged";
         return false;
     }

@@ -32,6 +32,9 @@ void AudioClock::run() {
     auto next = Clock::now();
     while (running.load(std::memory_order_relaxed)) {
         plugin.process(blockSize);
+        if (afterBlock) {
+            afterBlock();
+        }
         count.fetch_add(1, std::memory_order_relaxed);
         next += period;
         const auto now = Clock::now();

@@ -8,6 +8,7 @@
 #include "PluginLoader.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace host {
@@ -18,6 +19,10 @@ public:
     ~AudioClock();
     AudioClock(const AudioClock&) = delete;
     AudioClock& operator=(const AudioClock&) = delete;
+
+    // Runs on the clock's thread after every processReplacing (the MIDI router's wake). Set
+    // before start.
+    void setAfterBlock(std::function<void()> action) { afterBlock = std::move(action); }
 
     void start();
     void stop(); // returns after the last processReplacing has returned
@@ -32,6 +37,7 @@ private:
     int32_t blockSize;
     std::atomic<bool> running{false};
     std::atomic<int64_t> count{0};
+    std::function<void()> afterBlock;
     std::thread thread;
 };
 

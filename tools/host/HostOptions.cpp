@@ -39,6 +39,8 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& options, st
         double number = 0;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--demo") {
             options.demo = true;
         } else if (arg == "--print") {
@@ -79,6 +81,16 @@ bool parseOptions(const std::vector<std::string>& args, HostOptions& options, st
                 return false;
             }
             options.blockSize = static_cast<int32_t>(number);
+        } else if (arg == "--channel") {
+            if (!value(text)) {
+                return false;
+            }
+            if (!toNumber(text, number) || number < 1 || number > 16 ||
+                number != std::floor(number)) {
+                error = "--channel wants a MIDI channel from 1 to 16, not " + text;
+                return false;
+            }
+            options.channel = static_cast<int>(number);
         } else if (arg == "--seconds") {
             if (!value(text)) {
                 return false;
@@ -101,12 +113,15 @@ std::string usageText() {
            "Plays the Zabrin plug-in without a DAW: a window holds its editor and, under it, a\n"
            "monitor of every MIDI message it sends; the host clocks its audio callback and can\n"
            "pass the MIDI on to a MIDI output port. Close the window or press Ctrl+C to stop.\n"
+           "The menus choose the port, channel, program and bank; the host remembers them in\n"
+           "%APPDATA%\\Zabrin\\zabrin-host.ini. Options given here count for this run only.\n"
            "\n"
            "  --dll PATH          the plug-in (default: zabrin.dll next to this program or in\n"
            "                      the build tree)\n"
            "  --rate HZ           sample rate of the clock, 8000-384000 (default 48000)\n"
            "  --block N           frames per audio callback, 1-8192 (default 128)\n"
            "  --midi-out NAME|N   pass every message on to this MIDI output port\n"
+           "  --channel N         move every message to MIDI channel N, 1-16\n"
            "  --list-ports        list the MIDI output ports and stop\n"
            "  --bank FILE.fxb     load the ten programs from FILE at start (if it exists) and\n"
            "                      save them back on exit\n"
@@ -116,6 +131,7 @@ std::string usageText() {
            "  --demo              play a short scripted session with injected keys and mouse\n"
            "                      clicks, then stop\n"
            "  --screenshot FILE   save the window's pixels as a BMP file before closing\n"
+           "  --version           the host's version\n"
            "  --help              this text\n";
 }
 

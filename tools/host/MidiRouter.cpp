@@ -5,11 +5,19 @@
 namespace host {
 
 namespace {
-// Short enough that a message reaches the port within about a millisecond of the block that
-// made it; with timeBeginPeriod(1) the sleep is that short on Windows.
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
+// How long the router's thread sleeps when nobody wakes it: MIDI from the audio thread
+// comes with a wake, so this only bounds the wait of messages from anywhere else.
+constexpr auto kIdleLook = std::chrono::milliseconds(20);
 constexpr size_t kMonitorLimit = 100000; // the main thread takes the list 30 times a second
 } // namespace
+
+MidiBytes moveToChannel(const MidiBytes& bytes, int channel) {
+    MidiBytes moved = bytes;
+    if (bytes[0] >= 0x80 && bytes[0] < 0xF0) {
+        moved[0] = static_cast<uint8_t>((bytes[0] & 0xF0) | (channel & 0x0F));
+    }
+    return moved;
+}
 
 MidiRouter::MidiRouter(MidiSender* sender) : port(sender) {}
 
@@ -19,6 +27,18 @@ MidiRouter::~MidiRouter() {
 
 void MidiRouter::receive(const MidiRecord& midi) {
     ring.push(midi);
+    arrived.store(true, std::memory_order_release);
+}
+
+void MidiRouter::wake() {
+    if (!arrived.exchange(false, std::memory_order_acq_rel)) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        woken = true;
+    }
+    wakeSignal.notify_one();
 }
 
 void MidiRouter::start() {
@@ -29,7 +49,12 @@ void MidiRouter::start() {
 }
 
 void MidiRouter::stop() {
-    running.store(false);
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        running.store(false);
+        woken = true;
+    }
+    wakeSignal.notify_one();
     if (thread.joinable()) {
         thread.join();
     }
@@ -47,19 +72,24 @@ void MidiRouter::run() {
             std::lock_guard<std::mutex> lock(passMutex);
             passOnWaiting();
         }
-        std::this_thread::sleep_for(kPollInterval);
+        std::unique_lock<std::mutex> lock(wakeMutex);
+        wakeSignal.wait_for(lock, kIdleLook, [this] { return woken; });
+        woken = false;
     }
 }
 
 void MidiRouter::passOnWaiting() {
     MidiRecord record;
     while (ring.pop(record)) {
-        passOn(record);
+        passOn(record, true);
     }
 }
 
-void MidiRouter::passOn(const MidiRecord& record) {
+void MidiRouter::passOn(MidiRecord record, bool fromPlugin) {
     if (record.type == vst::kVstMidiType) {
+        if (fromPlugin) {
+            record.bytes = moveToChannel(record.bytes, outputChannel);
+        }
         if (port) {
             port->send(record.bytes);
         }
@@ -74,6 +104,34 @@ void MidiRouter::passOn(const MidiRecord& record) {
 int MidiRouter::releaseSounding(int64_t sampleTime) {
     std::lock_guard<std::mutex> lock(passMutex);
     passOnWaiting();
+    return endSounding(sampleTime);
+}
+
+int MidiRouter::switchPort(MidiSender* newPort, int64_t sampleTime) {
+    std::lock_guard<std::mutex> lock(passMutex);
+    passOnWaiting();
+    const int ended = endSounding(sampleTime);
+    port = newPort;
+    return ended;
+}
+
+int MidiRouter::setChannel(int newChannel, int64_t sampleTime) {
+    std::lock_guard<std::mutex> lock(passMutex);
+    passOnWaiting();
+    if (newChannel == outputChannel) {
+        return 0;
+    }
+    const int ended = endSounding(sampleTime);
+    outputChannel = newChannel & 0x0F;
+    return ended;
+}
+
+int MidiRouter::channel() {
+    std::lock_guard<std::mutex> lock(passMutex);
+    return outputChannel;
+}
+
+int MidiRouter::endSounding(int64_t sampleTime) {
     const std::vector<MidiBytes> answers = sounding.release();
     for (const MidiBytes& bytes : answers) {
         MidiRecord record{};
@@ -81,7 +139,7 @@ int MidiRouter::releaseSounding(int64_t sampleTime) {
         record.type = vst::kVstMidiType;
         record.byteSize = 24; // as the plug-in fills it: the size after type and byteSize
         record.sampleTime = sampleTime;
-        passOn(record);
+        passOn(record, false);
     }
     return static_cast<int>(answers.size());
 }

@@ -1,10 +1,16 @@
 // Passes the plug-in's MIDI on. The host callback hands each message to receive() on the
 // audio thread, which only pushes it into a lock-free ring; a thread of the router's own
-// takes it out about once a millisecond and passes it on in order: to the MIDI output port
+// takes it out and passes it on in order: to the MIDI output port
 // when one is open (whose driver may make it wait), to the host's record of sounding notes,
 // and to a list that the main thread takes for the monitor.
 //
-// Threads: receive on any thread (the audio thread); everything else on the main thread.
+// The router's thread sleeps until the audio clock, after a block that sent MIDI, wakes it
+// (wake): an idle host then costs no wake-ups of its own, where polling every millisecond
+// cost a thousand a second. Without a wake it still looks every kIdleLook, so a message
+// handed over by another thread is never held for long.
+//
+// Threads: receive on any thread (the audio thread); wake on the audio clock's thread after
+// processReplacing has returned; everything else on the main thread.
 #pragma once
 
 #include "MidiPort.h"
@@ -13,21 +19,31 @@
 #include "SoundingNotes.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace host {
 
+// A channel message (Note Off to Pitch Bend) moved to `channel` (0-15); system messages as
+// they are.
+MidiBytes moveToChannel(const MidiBytes& bytes, int channel);
+
 class MidiRouter : public MidiSink {
 public:
-    // `port` may be null: the host is then a monitor only. It must outlive the router.
+    // `port` may be null: the host is then a monitor only. It must outlive the router, or
+    // its use by the router.
     explicit MidiRouter(MidiSender* port);
     ~MidiRouter();
     MidiRouter(const MidiRouter&) = delete;
     MidiRouter& operator=(const MidiRouter&) = delete;
 
     void receive(const MidiRecord& midi) override;
+
+    // Wakes the router's thread if anything arrived since the last wake. Takes a lock only
+    // then, and never inside processReplacing.
+    void wake();
 
     void start();
     void stop(); // returns once everything received so far has been passed on
@@ -41,6 +57,17 @@ public:
     // many messages the host sent.
     int releaseSounding(int64_t sampleTime);
 
+    // Passes on what has arrived, ends what sounds on the current port (a Note Off for every
+    // note, the sustain pedal up, at `sampleTime`), then sends everything to `newPort` (null:
+    // none). The old port is no longer used once this returns. Answers how many messages
+    // ended what sounded.
+    int switchPort(MidiSender* newPort, int64_t sampleTime);
+
+    // The channel (0-15) every channel message goes out on. A change ends what sounds on the
+    // old channel first, as switchPort does; answers how many messages that took.
+    int setChannel(int channel, int64_t sampleTime);
+    int channel();
+
     // The messages passed on since the last call, in order.
     std::vector<MidiRecord> takeMonitored();
 
@@ -48,16 +75,22 @@ public:
 
 private:
     void run();
-    void passOnWaiting(); // under passMutex
-    void passOn(const MidiRecord& record);
+    void passOnWaiting();                            // under passMutex
+    void passOn(MidiRecord record, bool fromPlugin); // the host's own answers keep their channel
+    int endSounding(int64_t sampleTime);             // under passMutex
 
-    MidiSender* port;
+    MidiSender* port; // guarded by passMutex, as is outputChannel
+    int outputChannel = 0;
     MidiRing ring;
     std::mutex passMutex; // one taker of the ring at a time: the router's thread or the main one
     SoundingNotes sounding;
     std::mutex monitorMutex;
     std::vector<MidiRecord> monitored;
     std::atomic<bool> running{false};
+    std::atomic<bool> arrived{false}; // set by receive, taken by wake
+    std::mutex wakeMutex;
+    std::condition_variable wakeSignal;
+    bool woken = false; // guarded by wakeMutex
     std::thread thread;
 };
 

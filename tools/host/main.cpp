@@ -2,19 +2,24 @@
 // editor in a window with a live MIDI monitor under it, clocks its audio callback from a
 // thread of its own, calls the editor's idle about 30 times a second from the window's
 // message loop (the plug-in reads the mouse there), passes the MIDI on to a MIDI output port
-// if asked, and keeps the user's programs in a bank file. It stops when the window is closed,
-// on Ctrl+C, after --seconds or at the end of --demo, and leaves nothing sounding.
+// if asked, and keeps the user's programs in a bank file. Its menus choose the port, the
+// channel, the program and the bank, and it remembers them between runs. It stops when the
+// window is closed, on Ctrl+C, after --seconds or at the end of --demo, and leaves nothing
+// sounding.
 #include "AudioClock.h"
 #include "Declaration.h"
 #include "Demo.h"
 #include "HostBank.h"
+#include "HostController.h"
 #include "HostOptions.h"
+#include "HostVersion.h"
 #include "HostWindow.h"
 #include "InputInjector.h"
 #include "MidiPort.h"
 #include "MidiRouter.h"
 #include "MonitorText.h"
 #include "PluginLoader.h"
+#include "SettingsFile.h"
 
 #include <windows.h>
 
@@ -60,9 +65,12 @@ std::string besideHost(const std::string& name) {
     return dir.substr(0, dir.find_last_of("\\/") + 1) + name;
 }
 
-// zabrin.dll next to the host, else where the build tree puts it (build/<preset>/src).
+// zabrin.dll next to the host, else in the release's folder for this host's word size, else
+// where the build tree puts it (build/<preset>/src).
 std::string defaultDllPath() {
+    const char* const releaseFolder = sizeof(void*) == 8 ? "64-bit\\" : "32-bit\\";
     const std::string candidates[] = {besideHost("zabrin.dll"),
+                                      besideHost(std::string(releaseFolder) + "zabrin.dll"),
                                       besideHost("..\\..\\src\\zabrin.dll")};
     for (const std::string& candidate : candidates) {
         if (fileExists(candidate)) {
@@ -70,6 +78,29 @@ std::string defaultDllPath() {
         }
     }
     return candidates[0];
+}
+
+void warn(const std::string& line) {
+    std::fprintf(stderr, "zabrin-host: %s\n", line.c_str());
+}
+
+// The remembered port, if it is still there; otherwise none, with a word why.
+std::unique_ptr<host::MidiOutputPort> openRemembered(const std::string& name,
+                                                     std::string& message) {
+    const std::vector<std::string> ports = host::midiOutputPorts();
+    for (size_t i = 0; i < ports.size(); ++i) {
+        if (ports[i] == name) {
+            std::string error;
+            auto port = host::MidiOutputPort::open(std::to_string(i), error);
+            if (!port) {
+                message =
+                    "the remembered MIDI out port cannot be opened: " + error + "; MIDI out: none";
+            }
+            return port;
+        }
+    }
+    message = "the remembered MIDI out port \"" + name + "\" is not here; MIDI out: none";
+    return nullptr;
 }
 
 int listPorts() {
@@ -148,9 +179,21 @@ int main(int argc, char** argv) {
         std::printf("%s", host::usageText().c_str());
         return 0;
     }
+    if (options.version) {
+        std::printf("zabrin-host %s\n", ZABRIN_HOST_VERSION);
+        return 0;
+    }
     if (options.listPorts) {
         return listPorts();
     }
+    // What the user chose in earlier runs; the command line overrides it for this run.
+    host::HostSettings remembered;
+    std::string message;
+    if (!host::loadSettings(remembered, message)) {
+        warn(message);
+    }
+    std::vector<std::string> startLines; // for the monitor, once it exists
+
     // The port first: a wrong name should not wait for the plug-in.
     std::unique_ptr<host::MidiOutputPort> port;
     if (!options.midiOut.empty()) {
@@ -158,6 +201,12 @@ int main(int argc, char** argv) {
         if (!port) {
             std::fprintf(stderr, "zabrin-host: %s\n", error.c_str());
             return 1;
+        }
+    } else if (!remembered.port.empty()) {
+        port = openRemembered(remembered.port, message);
+        if (!port) {
+            warn(message);
+            startLines.push_back("-- " + message);
         }
     }
 
@@ -169,6 +218,7 @@ int main(int argc, char** argv) {
     }
     host::HostRecorder recorder;
     host::MidiRouter router(port.get());
+    router.setChannel((options.channel > 0 ? options.channel : remembered.channel) - 1, 0);
     recorder.setMidiSink(&router);
     std::unique_ptr<PluginInstance> plugin = PluginInstance::create(library.entry(), recorder);
     if (!plugin) {
@@ -181,14 +231,28 @@ int main(int argc, char** argv) {
 
     Display display(options.print || options.demo, options.sampleRate);
     std::printf("Plug-in     %s\n", path.c_str());
+    std::string bankPath = options.bank;
     if (!options.bank.empty()) {
-        std::string message;
         if (host::loadBank(options.bank, *plugin, message) == host::BankLoad::kRefused) {
             std::fprintf(stderr, "zabrin-host: %s\n", message.c_str());
             plugin->close();
             return 1;
         }
         display.status("-- " + message);
+    } else if (!remembered.bank.empty()) {
+        // The last bank, if it is still there and sound; otherwise the plug-in's own
+        // programs, and the bank is forgotten (and never written over).
+        const host::BankLoad loaded = host::loadBank(remembered.bank, *plugin, message);
+        if (loaded == host::BankLoad::kLoaded) {
+            bankPath = remembered.bank;
+            display.status("-- " + message);
+        } else {
+            message = "the last bank is not used: " +
+                      (loaded == host::BankLoad::kNoFile ? remembered.bank + " is gone" : message);
+            warn(message);
+            startLines.push_back("-- " + message);
+            remembered.bank.clear();
+        }
     }
     if (options.info) {
         host::printDeclaration(*plugin, stdout);
@@ -197,13 +261,23 @@ int main(int argc, char** argv) {
     int width = 0;
     int height = 0;
     editorSize(*plugin, width, height);
-    std::unique_ptr<host::HostWindow> window = host::HostWindow::create(width, height, error);
+    std::unique_ptr<host::HostWindow> window =
+        host::HostWindow::create(width, height, remembered.placed ? &remembered.windowX : nullptr,
+                                 remembered.placed ? &remembered.windowY : nullptr, error);
     if (!window) {
         std::fprintf(stderr, "zabrin-host: %s\n", error.c_str());
         plugin->close();
         return 1;
     }
     display.attach(window.get());
+    window->addLines(startLines);
+    const bool portOpen = port != nullptr;
+    const std::string portName = port ? port->name() : "";
+    auto controller = std::make_unique<host::HostController>(
+        *plugin, router, *window, std::move(port), remembered, bankPath,
+        [&](const std::string& line) { display.status(line); });
+    window->setMenuSource([&] { return controller->menuState(); });
+    window->setCommandHandler([&](int id) { controller->command(id); });
     // While the editor follows a held mouse button it does not return to the message loop,
     // but lets the host idle: the monitor keeps up there.
     const DWORD mainThread = GetCurrentThreadId();
@@ -232,6 +306,7 @@ int main(int argc, char** argv) {
     router.start();
     plugin->dispatch(vst::effMainsChanged, 0, 1);
     host::AudioClock clock(*plugin, options.sampleRate, options.blockSize);
+    clock.setAfterBlock([&router] { router.wake(); });
     clock.start();
     char running[160];
     std::snprintf(running, sizeof(running), "-- processReplacing at %g Hz, %d frames per block; %s",
@@ -241,8 +316,9 @@ int main(int argc, char** argv) {
                       : (options.seconds > 0 ? "running for --seconds"
                                              : "close the window or press Ctrl+C to stop"));
     display.status(running);
-    display.status(port ? "-- MIDI out: " + port->name()
-                        : "-- no MIDI output port: the host is a monitor only");
+    display.status(portOpen ? "-- MIDI out: " + portName
+                            : "-- no MIDI output port: the host is a monitor only");
+    display.status("-- channel " + std::to_string(router.channel() + 1));
 
     std::unique_ptr<host::InputInjector> input;
     std::unique_ptr<host::DemoRunner> demo;
@@ -326,10 +402,21 @@ int main(int argc, char** argv) {
     }
     recorder.setIdleHandler(nullptr);
     display.attach(nullptr);
+    window->setMenuSource(nullptr);
+    window->setCommandHandler(nullptr);
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    window->screenRect(left, top, right, bottom);
     window.reset();
-    if (!options.bank.empty()) {
-        if (host::saveBank(options.bank, *plugin, error)) {
-            std::printf("-- programs saved to %s\n", options.bank.c_str());
+    remembered.placed = true;
+    remembered.windowX = left;
+    remembered.windowY = top;
+    bankPath = controller->bankPath();
+    if (!bankPath.empty()) {
+        if (host::saveBank(bankPath, *plugin, error)) {
+            std::printf("-- programs saved to %s\n", bankPath.c_str());
         } else {
             std::fprintf(stderr, "zabrin-host: the programs were not saved: %s\n", error.c_str());
             status = 1;
@@ -338,6 +425,12 @@ int main(int argc, char** argv) {
     plugin->close();
     std::printf("-- effClose: plug-in closed\n");
     router.stop();
+    controller.reset(); // the port goes once the router no longer sends to it
+    if (host::saveSettings(remembered, error)) {
+        std::printf("-- settings saved to %s\n", host::settingsPath().c_str());
+    } else {
+        warn("the settings were not saved: " + error);
+    }
     timeEndPeriod(1);
     if (router.dropped() > 0) {
         std::printf("-- %u messages were dropped: the host fell behind\n", router.dropped());
