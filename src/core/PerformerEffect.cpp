@@ -16,6 +16,10 @@ struct GroupOrigin {
 constexpr GroupOrigin kPianoOrigin{26, 190};
 constexpr GroupOrigin kPanelOrigin{0, 0};
 constexpr GroupOrigin kQwertyOrigin{121, 26};
+// The on-screen computer keyboard's extent from its origin, bevels included.
+constexpr int32_t kKeyboardWidth = 318;
+constexpr int32_t kKeyboardHeight =
+    4 * groups::QwertyGroup::kRowPitch + groups::QwertyGroup::kKeyHeight + 1;
 
 // The capabilities this plug-in confirms; every other text answers -1.
 constexpr const char* kCapabilities[] = {
@@ -44,6 +48,7 @@ PerformerEffect::PerformerEffect(vst::HostCallback host)
     piano.layout(kPianoOrigin.x, kPianoOrigin.y);
     panel.layout(kPanelOrigin.x, kPanelOrigin.y);
     qwerty.layout(kQwertyOrigin.x, kQwertyOrigin.y);
+    followKeyboardLayout();
     keyboard.bindKeys(qwerty);
     loadingInitialProgram = true;
     setProgram(0);
@@ -125,9 +130,32 @@ void PerformerEffect::setProgram(int32_t program) {
         item.group->onChange(item.local);
     }
     curProgram = program;
+    if (!loadingInitialProgram) {
+        followKeyboardLayout();
+    }
     qwerty.refreshNoteTexts(specialTexts());
     qwerty.selectedKey.store(-1, std::memory_order_relaxed);
     platform::invalidateRect(getEditorWindow(), {0, 0, screenPixelsX - 1, screenPixelsY - 1}, true);
+}
+
+void PerformerEffect::followKeyboardLayout() {
+    const platform::KeyboardLayout layout = platform::activeKeyboardLayout();
+    if (layout == keyboardLayout) {
+        return;
+    }
+    const bool first = keyboardLayout == 0;
+    keyboardLayout = layout;
+    if (!qwerty.followLayout(layout)) {
+        return;
+    }
+    keyboard.followCodes(qwerty);
+    const int32_t x0 = qwerty.descriptor(0).x;
+    const int32_t y0 = qwerty.descriptor(0).y;
+    platform::invalidateRect(getEditorWindow(), {x0, y0, x0 + kKeyboardWidth, y0 + kKeyboardHeight},
+                             false);
+    if (!first) {
+        callHost(vst::audioMasterUpdateDisplay);
+    }
 }
 
 groups::SpecialTexts PerformerEffect::specialTexts() {
@@ -186,6 +214,7 @@ void PerformerEffect::suspend() {
 }
 
 void PerformerEffect::resume() {
+    followKeyboardLayout();
     midi.start();
     wantEvents();
 }

@@ -17,6 +17,7 @@
 #include "engine/PanelGroup.h"
 #include "groups/PianoGroup.h"
 #include "groups/QwertyGroup.h"
+#include "platform/KeyboardLayout.h"
 #include "platform/Window.h"
 #include "vst/AudioEffectX.h"
 
@@ -70,6 +71,12 @@ public:
     // Mouse poll (editor idle, axis-menu changes on an open editor).
     void pollMouse();
 
+    // Gives the character keys the codes and legends of the keyboard layout now in force, if
+    // it changed since the last look; repaints an open editor and tells the host that key
+    // names changed. User-interface thread: at editor open and idle, resume and program
+    // switches, so that a layout change is followed with or without an editor.
+    void followKeyboardLayout();
+
     // On-screen piano and key learning, on the editor's thread.
     void learnNote(int32_t note);
     void learnFromButton(int32_t tag);
@@ -113,6 +120,7 @@ private:
     int32_t screenPixelsX = 0;
     int32_t screenPixelsY = 0;
     std::atomic<platform::WindowHandle> editorWindow{nullptr};
+    platform::KeyboardLayout keyboardLayout = 0; // the layout the keys follow; 0 before any
 };
 
 } // namespace core

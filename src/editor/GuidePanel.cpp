@@ -17,11 +17,12 @@ struct GuideText {
     int top;
     int right;
     int bottom;
+    int align = kit::kAlignCentre;
 };
 
 constexpr GuideText kQuickGuide[] = {
     {1, 0, 0, "Zabrin", -5, 0, 0, 40},
-    {4, 0, 0, "\x99", 50, 0, 0, 30}, // the trademark sign in Windows-1252
+    {4, 0, 0, "\xE2\x84\xA2", 50, 0, 0, 30}, // the trademark sign, U+2122 in UTF-8
     {6, 0, 0, "keys & mouse as MIDI", 0, 0, 0, 65},
     {3, 12, kit::kUnderline, "Quick Guide", 0, 0, 0, 115},
     {6, 0, 0, "Load Zabrin into the", 0, 70, 0, 90},
@@ -34,13 +35,16 @@ constexpr GuideText kQuickGuide[] = {
     {6, 0, 0, "in for target track", 0, 150, 0, 170},
 };
 
-// The spaces place the words over the menus below and let the underline run to the "_".
+// The headings' spaces let the underline run to the "_". Each axis letter sits beside its
+// menu: "x" ends just left of the x menu (X + 38 to X + 58, that is X + W - 62 to - 42), "y"
+// fills the gap before the y menu (from X + W - 42 to X + W - 29).
 constexpr GuideText kAxisLegend[] = {
     {3, 9, kit::kUnderline, "mouse input        _", 0, 10, -8, 25},
     {3, 9, kit::kUnderline, "keyboard input   _", 0, 105, -8, 120},
-    {6, 0, 0, "left                   ", 0, 28, -8, 38},
-    {6, 0, 0, "       x         y    ", 0, 28, -8, 38},
-    {6, 0, 0, "right x         y    ", 0, 38, -8, 48},
+    {6, 0, 0, "left  x", 0, 28, -63, 38, kit::kAlignRight},
+    {6, 0, 0, "y", 58, 28, -29, 38},
+    {6, 0, 0, "right  x", 0, 38, -63, 48, kit::kAlignRight},
+    {6, 0, 0, "y", 58, 38, -29, 48},
 };
 
 template <size_t N>
@@ -53,7 +57,7 @@ void drawTexts(kit::DrawContext& context, const groups::ParamDescriptor& panel,
     for (const GuideText& t : texts) {
         context.setFont(t.font, t.size, t.style);
         context.drawString(t.text, {x + t.left, y + t.top, x + w + t.right, y + t.bottom}, false,
-                           kit::kAlignCentre);
+                           t.align);
     }
 }
 

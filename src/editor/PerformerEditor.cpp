@@ -74,6 +74,7 @@ bool PerformerEditor::open(void* parentWindow) {
     frame = new kit::Frame({0, 0, background->width(), background->height()}, parentWindow, this);
     frame->setBackground(background);
     effectObject.setEditorWindow(frame->windowHandle());
+    effectObject.followKeyboardLayout();
 
     for (int32_t i = 0; i < core::kNumParams; ++i) {
         controls[i] = nullptr;
@@ -101,6 +102,7 @@ void PerformerEditor::close() {
 void PerformerEditor::idle() {
     kit::AEffGUIEditor::idle();
     effectObject.pollMouse();
+    effectObject.followKeyboardLayout();
 }
 
 kit::Control* PerformerEditor::control(int32_t index) const {

@@ -8,10 +8,17 @@ namespace engine {
 using groups::QwertyGroup;
 
 void KeyboardEngine::bindKeys(const QwertyGroup& keys) {
+    followCodes(keys);
     for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
-        codes[k] = keys.descriptor(k).code;
+        polledCodes[k] = codes[k].load(std::memory_order_relaxed);
         states[k] = static_cast<int16_t>(
             keys.descriptor(QwertyGroup::assignmentItem(k)).link.load(std::memory_order_relaxed));
+    }
+}
+
+void KeyboardEngine::followCodes(const QwertyGroup& keys) {
+    for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
+        codes[k].store(keys.descriptor(k).code, std::memory_order_relaxed);
     }
 }
 
@@ -20,6 +27,23 @@ void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput
         return;
     }
     for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
+        // A key that is down is watched with the code it went down with: if the layout has
+        // moved its code since, the new code would never see this release.
+        int32_t code = polledCodes[k];
+        if (states[k] == 0) {
+            code = codes[k].load(std::memory_order_relaxed);
+            if (code != polledCodes[k]) {
+                // The layout moved this key (looked at whatever its assignment, so that it
+                // is taken at once). If its new code is down, that press began under the old
+                // layout, as another key's: it becomes the state, not a press.
+                polledCodes[k] = code;
+                const auto state = static_cast<int16_t>(platform::keyState(code) & ~1);
+                states[k] = state;
+                keys.descriptor(QwertyGroup::assignmentItem(k))
+                    .link.store(state, std::memory_order_relaxed);
+                continue;
+            }
+        }
         // Values from -2 (excluded) to -1 truncate to "no assignment". Compared as floats:
         // the full conversion is needed only when the key's state changes.
         const float value = keys.value(QwertyGroup::assignmentItem(k));
@@ -27,7 +51,7 @@ void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput
             continue; // unassigned and nothing to answer: not polled
         }
         // Bit 0 (pressed since the last query) is ignored: only the current state counts.
-        const auto state = static_cast<int16_t>(platform::keyState(codes[k]) & ~1);
+        const auto state = static_cast<int16_t>(platform::keyState(code) & ~1);
         if (state == states[k]) {
             continue;
         }

@@ -5,16 +5,20 @@
 // (the note it sent, the pedal it pressed, the shift it set), whatever the key's assignment
 // has become meanwhile, so that no note, pedal or shift is ever left hanging. A key stays
 // watched until its release has been answered, even if it is unassigned while held.
+// A key's code may move with the keyboard layout; a key that is down keeps being polled
+// with the code it went down with, so its release is seen whatever the layout did meanwhile,
+// and a key whose new code is already down takes that as its state without playing.
 //
 // Threads: scan runs on the audio thread only; the per-key state it keeps is touched there
 // alone (the assignment items' `link` and `pressedNote` are atomics so that other threads
-// may look).
+// may look). The codes are atomics that followCodes writes on the user-interface thread.
 #pragma once
 
 #include "engine/MidiOutput.h"
 #include "engine/PanelGroup.h"
 #include "groups/QwertyGroup.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace engine {
@@ -23,8 +27,13 @@ class KeyboardEngine {
 public:
     static constexpr int32_t kOctave = 12;
 
-    // Takes the keys' virtual-key codes once the group is laid out.
+    // Takes the keys' virtual-key codes and states once the group is laid out.
     void bindKeys(const groups::QwertyGroup& keys);
+    // Takes the keys' virtual-key codes anew after the keyboard layout changed them; the
+    // audio thread's scans may go on meanwhile. User-interface thread.
+    void followCodes(const groups::QwertyGroup& keys);
+    // The code with which key `key` is polled while it is up.
+    int32_t code(int key) const { return codes[key].load(std::memory_order_relaxed); }
 
     // One poll of the 62 keys. Does nothing when the panel's keyboard switch is off.
     void scan(groups::QwertyGroup& keys, const PanelGroup& panel, MidiOutput& midi);
@@ -45,7 +54,9 @@ private:
     // Compact copies of what the scan reads on every callback, so that a scan touches a few
     // cache lines instead of 124 descriptors; the descriptors' `link` and `pressedNote` are
     // written on each change for anyone who looks.
-    int32_t codes[groups::QwertyGroup::kKeyCount] = {};
+    std::atomic<int32_t> codes[groups::QwertyGroup::kKeyCount] = {};
+    // The code each key was last polled with; a key that is down keeps it until its release.
+    int32_t polledCodes[groups::QwertyGroup::kKeyCount] = {};
     int16_t states[groups::QwertyGroup::kKeyCount] = {};
     int32_t notes[groups::QwertyGroup::kKeyCount] = {};
     Press pressed[groups::QwertyGroup::kKeyCount] = {};

@@ -157,6 +157,10 @@ void QwertyGroup::assignmentText(float assignment, const SpecialTexts& special, 
     }
 }
 
+QwertyGroup::HomeKey QwertyGroup::homeKey(int key) {
+    return {kKeys[key].name, kKeys[key].text, kKeys[key].virtualKey};
+}
+
 void QwertyGroup::refreshNoteTexts(const SpecialTexts& special) {
     for (int i = kKeyCount; i < kItemCount; ++i) {
         assignmentText(value(i), special, descriptor(i).name);

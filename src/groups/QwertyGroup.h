@@ -5,12 +5,19 @@
 // note text the key shows, and whose `link` and `pressedNote` carry the key engine's state.
 // The group also holds the learning selection: the key waiting for a note.
 //
+// The 47 character keys (letters, digits, punctuation) are places on the keyboard, not
+// characters: `followLayout` gives each the code and legends that the keyboard layout in
+// force gives the key at that place, so that the shapes of the keyboard stay where they are
+// on a German or French keyboard. The other 15 keys keep their codes and legends.
+//
 // Threads: `selectedKey` and `rightButtonFlag` are atomics written on the editor's and
-// host's threads; the audio thread reads the keys' codes and the assignment values.
+// host's threads; the audio thread reads the assignment values and the keyboard engine's
+// copy of the codes. `followLayout` writes codes and legends on the user-interface thread.
 #pragma once
 
 #include "groups/ParamGroup.h"
 #include "groups/Truncate.h"
+#include "platform/KeyboardLayout.h"
 
 namespace groups {
 
@@ -54,8 +61,28 @@ public:
     // The note text of one assignment value (truncated toward zero).
     static void assignmentText(float assignment, const SpecialTexts& special, char* text);
 
+    // The set-1 scan code of key `key`'s place on a US keyboard; 0 for the keys whose codes
+    // do not depend on the layout.
+    static int scanCode(int key);
+
+    // Gives every character key the virtual-key code and legends that `layout` gives its
+    // place; a place without a code keeps the key's own code, and one that types nothing
+    // keeps the key's own legends. Returns true when any code or legend changed.
+    bool followLayout(platform::KeyboardLayout layout);
+
+    // Writes key `key`'s two legends, which are also its parameter's name and label.
+    void setKeyLegends(int key, const char* name, const char* text);
+
     static constexpr int assignmentItem(int key) { return kKeyCount + key; }
     int32_t assignment(int key) const { return truncateToInt(value(assignmentItem(key))); }
+
+    // Key `key` as laid out: its legends and code on a US keyboard.
+    struct HomeKey {
+        const char* name;
+        const char* text;
+        int32_t code;
+    };
+    static HomeKey homeKey(int key);
 
     std::atomic<int32_t> selectedKey{-1};
     // Whether the right mouse button was down at the editor's last control change.

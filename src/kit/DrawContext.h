@@ -30,7 +30,8 @@ enum MouseState : int {
 };
 
 // The numbered fonts: 0 Arial 12 bold, 1 Arial 18, 2 Arial 14, 3 Arial 12, 4 Arial 11,
-// 5 Arial 10, 6 Arial 9, 7 Symbol 13 (pixels).
+// 5 Arial 10, 6 Arial 9, 7 Symbol 13 (pixels: the height of the characters, not of the
+// line they sit in).
 constexpr int kFontCount = 8;
 
 // Font style bits.

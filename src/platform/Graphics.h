@@ -28,7 +28,7 @@ inline bool operator!=(Colour a, Colour b) {
 
 struct Font {
     const char* face = "Arial"; // "Arial" or "Symbol"
-    int height = 12;            // pixels
+    int height = 12;            // pixels, the height of the characters (not of the cell)
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -85,8 +85,9 @@ public:
     void fillRect(const Rect& area, Colour colour);
     // A one-pixel outline along the inside of `area`.
     void frameRect(const Rect& area, Colour colour);
-    // One line of text, aligned horizontally and centred vertically in `area`; no character
-    // is taken as a prefix mark. With `opaque` the area is first filled with `background`.
+    // One line of UTF-8 text, aligned horizontally and centred vertically in `area`; no
+    // character is taken as a prefix mark. The Symbol font takes the bytes as they are. With
+    // `opaque` the area is first filled with `background`.
     void drawText(const char* text, const Rect& area, const Font& font, Colour colour,
                   TextAlign align, bool opaque, Colour background);
     // Combines the source pixels from (sourceX, sourceY) into `target`, clipped to both.

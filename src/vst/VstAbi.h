@@ -168,16 +168,17 @@ enum Opcode : int32_t {
 
 // Requests the plug-in sends through the host callback.
 enum HostOpcode : int32_t {
-    audioMasterAutomate = 0,      // index: parameter, opt: new value
-    audioMasterVersion = 1,       // answer: host's interface version, 0 if none
-    audioMasterCurrentId = 2,     // shell plug-ins
-    audioMasterIdle = 3,          // let the host do idle work during a drag
-    audioMasterPinConnected = 4,  // legacy
-    audioMasterWantMidi = 6,      // value 1: the plug-in wants MIDI
-    audioMasterGetTime = 7,       // ptr: time info
-    audioMasterProcessEvents = 8, // ptr: VstEvents* from the plug-in
-    audioMasterBeginEdit = 43,    // index: parameter taken hold of
-    audioMasterEndEdit = 44,      // index: parameter let go
+    audioMasterAutomate = 0,       // index: parameter, opt: new value
+    audioMasterVersion = 1,        // answer: host's interface version, 0 if none
+    audioMasterCurrentId = 2,      // shell plug-ins
+    audioMasterIdle = 3,           // let the host do idle work during a drag
+    audioMasterPinConnected = 4,   // legacy
+    audioMasterWantMidi = 6,       // value 1: the plug-in wants MIDI
+    audioMasterGetTime = 7,        // ptr: time info
+    audioMasterProcessEvents = 8,  // ptr: VstEvents* from the plug-in
+    audioMasterUpdateDisplay = 42, // parameter names or texts changed: the host reads them anew
+    audioMasterBeginEdit = 43,     // index: parameter taken hold of
+    audioMasterEndEdit = 44,       // index: parameter let go
 };
 
 enum PlugCategory : int32_t {

@@ -314,6 +314,7 @@ struct Expected {
     int font; // pixels
     bool underline;
     platform::Rect area;
+    platform::TextAlign align = platform::TextAlign::kCentre;
 };
 
 void expectTexts(const std::vector<headless::TextDraw>& drawn, const std::vector<Expected>& want) {
@@ -328,7 +329,7 @@ void expectTexts(const std::vector<headless::TextDraw>& drawn, const std::vector
         EXPECT_EQ(drawn[i].area.right, want[i].area.right);
         EXPECT_EQ(drawn[i].area.bottom, want[i].area.bottom);
         EXPECT_EQ(drawn[i].colour, (Colour{122, 122, 122}));
-        EXPECT_EQ(drawn[i].align, platform::TextAlign::kCentre);
+        EXPECT_EQ(drawn[i].align, want[i].align);
         EXPECT_FALSE(drawn[i].opaque);
     }
 }
@@ -339,7 +340,7 @@ TEST_F(FaceTest, QuickGuideAndAxisLegendTexts) {
     expectTexts(draw(133).texts,
                 {
                     {"Zabrin", 18, false, {X - 5, Y, X + W, Y + 40}},
-                    {"\x99", 11, false, {X + 50, Y, X + W, Y + 30}},
+                    {"\xE2\x84\xA2", 11, false, {X + 50, Y, X + W, Y + 30}}, // the trademark sign
                     {"keys & mouse as MIDI", 9, false, {X, Y, X + W, Y + 65}},
                     {"Quick Guide", 12, true, {X, Y, X + W, Y + 115}},
                     {"Load Zabrin into the", 9, false, {X, Y + 70, X + W, Y + 90}},
@@ -354,17 +355,26 @@ TEST_F(FaceTest, QuickGuideAndAxisLegendTexts) {
     const int LX = 457;
     const std::string mouse = "mouse input" + std::string(8, ' ') + "_";
     const std::string keyboard = "keyboard input" + std::string(3, ' ') + "_";
-    const std::string left = "left" + std::string(19, ' ');
-    const std::string xy =
-        std::string(7, ' ') + "x" + std::string(9, ' ') + "y" + std::string(4, ' ');
-    const std::string right = "right x" + std::string(9, ' ') + "y" + std::string(4, ' ');
+    // Each axis letter beside its menu: "x" ends where the x menu begins (495), "y" fills the
+    // gap up to the y menu (515-528).
+    constexpr auto kRight = platform::TextAlign::kRight;
     expectTexts(draw(134).texts, {
                                      {mouse.c_str(), 9, true, {LX, 10, LX + W - 8, 25}},
                                      {keyboard.c_str(), 9, true, {LX, 105, LX + W - 8, 120}},
-                                     {left.c_str(), 9, false, {LX, 28, LX + W - 8, 38}},
-                                     {xy.c_str(), 9, false, {LX, 28, LX + W - 8, 38}},
-                                     {right.c_str(), 9, false, {LX, 38, LX + W - 8, 48}},
+                                     {"left  x", 9, false, {LX, 28, 494, 38}, kRight},
+                                     {"y", 9, false, {515, 28, 528, 38}},
+                                     {"right  x", 9, false, {LX, 38, 494, 48}, kRight},
+                                     {"y", 9, false, {515, 38, 528, 48}},
                                  });
+    // No legend text is drawn over an axis menu, where the menu would hide it.
+    for (const headless::TextDraw& t : draw(134).texts) {
+        for (int32_t menu = core::kParamLeftX; menu <= core::kParamRightY; ++menu) {
+            const groups::ParamDescriptor& m = *plugin().parameterDescriptor(menu);
+            const bool apart = t.area.right <= m.x || t.area.left >= m.x + m.width ||
+                               t.area.bottom <= m.y || t.area.top >= m.y + m.height;
+            EXPECT_TRUE(apart) << t.text << " over menu " << menu;
+        }
+    }
     EXPECT_TRUE(draw(214).texts.empty());
     EXPECT_EQ(draw(214).image->pixel(121, 142), (Colour{255, 255, 255}));
 }

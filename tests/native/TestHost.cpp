@@ -3,6 +3,7 @@
 #include "core/ModuleEntry.h"
 #include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
+#include "platform/headless/HeadlessKeyboardLayout.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -14,6 +15,7 @@ TestHost* TestHost::current = nullptr;
 TestHost::TestHost() {
     headless::reset();
     headless::resetGui();
+    headless::resetKeyboardLayouts();
     current = this;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -188,10 +189,12 @@ void Canvas::drawText(const char* text, const Rect& area, const Font& font, Colo
                           font.italic == self->fontSpec.italic &&
                           font.underline == self->fontSpec.underline && symbol == self->fontSymbol;
     if (!sameFont) {
-        HFONT made = CreateFontA(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
-                                 font.underline, FALSE, symbol ? SYMBOL_CHARSET : ANSI_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 VARIABLE_PITCH | FF_SWISS, symbol ? "Symbol" : "Arial");
+        // A negative height asks for the characters' height, not the cell's: "Arial, 9
+        // pixels" means letters 9 pixels tall.
+        HFONT made = CreateFontA(
+            -font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, font.underline,
+            FALSE, symbol ? SYMBOL_CHARSET : ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+            DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, symbol ? "Symbol" : "Arial");
         if (made) {
             HGDIOBJ previous = SelectObject(self->dc, made);
             if (!self->oldFont) {
@@ -213,7 +216,20 @@ void Canvas::drawText(const char* text, const Rect& area, const Font& font, Colo
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_NOCLIP;
     format |=
         align == TextAlign::kLeft ? DT_LEFT : (align == TextAlign::kRight ? DT_RIGHT : DT_CENTER);
-    DrawTextA(self->dc, text, -1, &r, format);
+    if (symbol) {
+        // The symbol font's glyphs sit at the byte values themselves.
+        DrawTextA(self->dc, text, -1, &r, format);
+        return;
+    }
+    // Texts are UTF-8 and drawn as Unicode, so that every character (the trademark sign, a
+    // keyboard layout's letters) shows whatever the system's code page.
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (length <= 1) {
+        return;
+    }
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], length);
+    DrawTextW(self->dc, wide.c_str(), length - 1, &r, format);
 }
 
 void Canvas::blit(const Image& source, int sourceX, int sourceY, const Rect& target, RasterOp op) {
