@@ -9,9 +9,9 @@ using groups::QwertyGroup;
 
 void KeyboardEngine::bindKeys(const QwertyGroup& keys) {
     for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
-        codes[k] = keys.descriptor(k).code;
-        states[k] = static_cast<int16_t>(
-            keys.descriptor(QwertyGroup::assignmentItem(k)).link.load(std::memory_order_relaxed));
+        codes[k] = keys.descriptor(k).virtualKey();
+        states[k] =
+            static_cast<int16_t>(keys.descriptor(QwertyGroup::assignmentItem(k)).keyState());
     }
 }
 
@@ -37,8 +37,7 @@ void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput
             release(k, midi);
         }
         states[k] = state;
-        keys.descriptor(QwertyGroup::assignmentItem(k))
-            .link.store(state, std::memory_order_relaxed);
+        keys.descriptor(QwertyGroup::assignmentItem(k)).setKeyState(state);
     }
 }
 

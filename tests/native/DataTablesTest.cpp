@@ -232,7 +232,7 @@ TEST_F(DataTablesTest, AxisMenuMatchesTheMenuTable) {
     plugin().setParameter(147, 0.5f); // "midi": controller 63 for the "user" entry
     panel.onChange(147 - 133);
     for (size_t entry = 0; entry < std::size(kMenuTable); ++entry) {
-        EXPECT_STREQ(engine::PanelGroup::kMenuEntries[entry], kMenuTable[entry].text) << entry;
+        EXPECT_STREQ(engine::PanelGroup::kMenu[entry].text, kMenuTable[entry].text) << entry;
         plugin().setParameter(148, static_cast<float>(entry)); // "leftX"
         panel.onChange(148 - 133);
         EXPECT_EQ(panel.axisTarget(0), kMenuTable[entry].target) << kMenuTable[entry].text;
