@@ -2,9 +2,13 @@
 
 #include "vst/AudioEffectX.h"
 
+#include <iterator>
+
 namespace core {
 
 namespace {
+
+using namespace groups; // the key names
 
 constexpr float kSustain = -2.0f;
 constexpr float kOctaveDown = -3.0f;
@@ -12,98 +16,97 @@ constexpr float kOctaveUp = -4.0f;
 
 // One manual: white keys on the middle letter row from C3, black keys above them; space is
 // the sustain pedal, the left and right arrows shift the octave.
-constexpr PresetValue kSingleManual[] = {
-    {230, 61},          // W
-    {231, 63},          // E
-    {233, 66},          // T
-    {234, 68},          // Y
-    {235, 70},          // U
-    {237, 73},          // O
-    {238, 75},          // P
-    {240, 78},          // ]
-    {243, 60},          // A
-    {244, 62},          // S
-    {245, 64},          // D
-    {246, 65},          // F
-    {247, 67},          // G
-    {248, 69},          // H
-    {249, 71},          // J
-    {250, 72},          // K
-    {251, 74},          // L
-    {252, 76},          // ;
-    {253, 77},          // '
-    {270, kSustain},    // spacebar
-    {273, kOctaveDown}, // lft
-    {275, kOctaveUp},   // rght
-    {-1, 0},
+constexpr KeyNote kSingleManual[] = {
+    {kKeyW, 61},            // Db3
+    {kKeyE, 63},            // Eb3
+    {kKeyT, 66},            // Gb3
+    {kKeyY, 68},            // Ab3
+    {kKeyU, 70},            // Bb3
+    {kKeyO, 73},            // Db4
+    {kKeyP, 75},            // Eb4
+    {kKeyRightBracket, 78}, // Gb4
+    {kKeyA, 60},            // C3
+    {kKeyS, 62},            // D3
+    {kKeyD, 64},            // E3
+    {kKeyF, 65},            // F3
+    {kKeyG, 67},            // G3
+    {kKeyH, 69},            // A3
+    {kKeyJ, 71},            // B3
+    {kKeyK, 72},            // C4
+    {kKeyL, 74},            // D4
+    {kKeySemicolon, 76},    // E4
+    {kKeyApostrophe, 77},   // F4
+    {kKeySpace, kSustain},
+    {kKeyLeft, kOctaveDown},
+    {kKeyRight, kOctaveUp},
 };
 
 // Two manuals: the upper one with white keys on the upper letter row from B2 and black keys
 // on the number row; the lower one with white keys on the bottom row from C1 and black keys
 // on the middle row.
-constexpr PresetValue kDoubleManual[] = {
-    {215, 58},          // 1
-    {217, 61},          // 3
-    {218, 63},          // 4
-    {220, 66},          // 6
-    {221, 68},          // 7
-    {222, 70},          // 8
-    {224, 73},          // 0
-    {225, 75},          // -
-    {229, 59},          // Q
-    {230, 60},          // W
-    {231, 62},          // E
-    {232, 64},          // R
-    {233, 65},          // T
-    {234, 67},          // Y
-    {235, 69},          // U
-    {236, 71},          // I
-    {237, 72},          // O
-    {238, 74},          // P
-    {239, 76},          // [
-    {240, 77},          // ]
-    {244, 37},          // S
-    {245, 39},          // D
-    {247, 42},          // G
-    {248, 44},          // H
-    {249, 46},          // J
-    {251, 49},          // L
-    {252, 51},          // ;
-    {256, 36},          // Z
-    {257, 38},          // X
-    {258, 40},          // C
-    {259, 41},          // V
-    {260, 43},          // B
-    {261, 45},          // N
-    {262, 47},          // M
-    {263, 48},          // ,
-    {264, 50},          // .
-    {265, 52},          // /
-    {270, kSustain},    // spacebar
-    {273, kOctaveDown}, // lft
-    {275, kOctaveUp},   // rght
-    {-1, 0},
+constexpr KeyNote kDoubleManual[] = {
+    {kKey1, 58},            // Bb2
+    {kKey3, 61},            // Db3
+    {kKey4, 63},            // Eb3
+    {kKey6, 66},            // Gb3
+    {kKey7, 68},            // Ab3
+    {kKey8, 70},            // Bb3
+    {kKey0, 73},            // Db4
+    {kKeyMinus, 75},        // Eb4
+    {kKeyQ, 59},            // B2
+    {kKeyW, 60},            // C3
+    {kKeyE, 62},            // D3
+    {kKeyR, 64},            // E3
+    {kKeyT, 65},            // F3
+    {kKeyY, 67},            // G3
+    {kKeyU, 69},            // A3
+    {kKeyI, 71},            // B3
+    {kKeyO, 72},            // C4
+    {kKeyP, 74},            // D4
+    {kKeyLeftBracket, 76},  // E4
+    {kKeyRightBracket, 77}, // F4
+    {kKeyS, 37},            // Db1
+    {kKeyD, 39},            // Eb1
+    {kKeyG, 42},            // Gb1
+    {kKeyH, 44},            // Ab1
+    {kKeyJ, 46},            // Bb1
+    {kKeyL, 49},            // Db2
+    {kKeySemicolon, 51},    // Eb2
+    {kKeyZ, 36},            // C1
+    {kKeyX, 38},            // D1
+    {kKeyC, 40},            // E1
+    {kKeyV, 41},            // F1
+    {kKeyB, 43},            // G1
+    {kKeyN, 45},            // A1
+    {kKeyM, 47},            // B1
+    {kKeyComma, 48},        // C2
+    {kKeyPeriod, 50},       // D2
+    {kKeySlash, 52},        // E2
+    {kKeySpace, kSustain},
+    {kKeyLeft, kOctaveDown},
+    {kKeyRight, kOctaveUp},
 };
 
-// Every key a note, a semitone apart in key order: "`" plays C1 (36), "rght" C#6 (97).
+// Every key a note, a semitone apart in key order: "`" plays C1 (36), "rght" Db6 (97).
 constexpr float kSemitonesFirstNote = 36.0f;
 
 } // namespace
 
-void setPresetValues(ProgramSlot& slot, const PresetValue* list) {
-    for (; list->index != -1; ++list) {
-        slot.values[list->index] = list->value;
+void setPresetValues(ProgramSlot& slot, const KeyNote* notes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        slot.values[assignmentParam(notes[i].key)] = notes[i].value;
     }
 }
 
 void writeFactoryPresets(ProgramSlot* programs) {
     vst::copyText(programs[0].name, "Single manual", kProgramNameSize - 1);
-    setPresetValues(programs[0], kSingleManual);
+    setPresetValues(programs[0], kSingleManual, std::size(kSingleManual));
     vst::copyText(programs[1].name, "Double manual", kProgramNameSize - 1);
-    setPresetValues(programs[1], kDoubleManual);
+    setPresetValues(programs[1], kDoubleManual, std::size(kDoubleManual));
     vst::copyText(programs[2].name, "Semitones", kProgramNameSize - 1);
-    for (int32_t i = kAssignmentFirst; i < kNumParams; ++i) {
-        programs[2].values[i] = kSemitonesFirstNote + static_cast<float>(i - kAssignmentFirst);
+    for (int32_t key = kKeyBacktick; key <= kKeyRight; ++key) {
+        programs[2].values[assignmentParam(static_cast<Key>(key))] =
+            kSemitonesFirstNote + static_cast<float>(key);
     }
 }
 

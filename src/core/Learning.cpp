@@ -33,7 +33,7 @@ void PerformerEffect::learnFromButton(int32_t tag) {
         return;
     }
     const int item = QwertyGroup::assignmentItem(key);
-    qwerty.setValue(item, static_cast<float>(button->link.load(std::memory_order_relaxed)));
+    qwerty.setValue(item, static_cast<float>(button->specialAssignment()));
     qwerty.descriptor(item).setName(button->text);
     finishLearning(key);
 }

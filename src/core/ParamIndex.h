@@ -1,7 +1,16 @@
 // The global parameter indices as the host sees them, and the groups they map to:
 // 0-132 the on-screen piano, 133-151 the control panel, 152-213 the computer keys and
-// 214-275 their note assignments (214 + k belongs to key k).
+// 214-275 their note assignments (214 + k belongs to key k). Hosts store automation and
+// programs by these indices, so a group that grows moves every index after it: parameters
+// are only ever appended after the last group.
+//
+// Threads: constants only.
 #pragma once
+
+#include "engine/PanelGroup.h"
+#include "groups/KeyNames.h"
+#include "groups/PianoGroup.h"
+#include "groups/QwertyGroup.h"
 
 #include <cstdint>
 
@@ -15,16 +24,33 @@ constexpr int32_t kPanelFirst = 133;
 constexpr int32_t kQwertyFirst = 152;
 constexpr int32_t kAssignmentFirst = 214;
 
+// Each group starts where the one before it ends.
+static_assert(kPanelFirst == kPianoFirst + groups::PianoGroup::kItemCount);
+static_assert(kQwertyFirst == kPanelFirst + engine::PanelGroup::kItemCount);
+static_assert(kAssignmentFirst == kQwertyFirst + groups::QwertyGroup::kKeyCount);
+static_assert(kNumParams == kQwertyFirst + groups::QwertyGroup::kItemCount);
+
 // Panel parameters by global index.
-constexpr int32_t kParamVelocity = 136;
-constexpr int32_t kParamTranspose = 138;
-constexpr int32_t kParamKeyboardOn = 142;
-constexpr int32_t kParamMouseOn = 143;
-constexpr int32_t kParamSensitivity = 145;
-constexpr int32_t kParamUserCc = 147;
-constexpr int32_t kParamLeftX = 148;
-constexpr int32_t kParamLeftY = 149;
-constexpr int32_t kParamRightX = 150;
-constexpr int32_t kParamRightY = 151;
+constexpr int32_t panelParam(engine::PanelGroup::Item item) {
+    return kPanelFirst + item;
+}
+constexpr int32_t kParamVelocity = panelParam(engine::PanelGroup::kVelocity);
+constexpr int32_t kParamTranspose = panelParam(engine::PanelGroup::kTranspose);
+constexpr int32_t kParamKeyboardOn = panelParam(engine::PanelGroup::kKeyboardSwitch);
+constexpr int32_t kParamMouseOn = panelParam(engine::PanelGroup::kMouseSwitch);
+constexpr int32_t kParamSensitivity = panelParam(engine::PanelGroup::kSensitivity);
+constexpr int32_t kParamUserCc = panelParam(engine::PanelGroup::kUserCc);
+constexpr int32_t kParamLeftX = panelParam(engine::PanelGroup::kLeftX);
+constexpr int32_t kParamLeftY = panelParam(engine::PanelGroup::kLeftY);
+constexpr int32_t kParamRightX = panelParam(engine::PanelGroup::kRightX);
+constexpr int32_t kParamRightY = panelParam(engine::PanelGroup::kRightY);
+
+// A computer key's on-screen button and its note assignment, by global index.
+constexpr int32_t keyParam(groups::Key key) {
+    return kQwertyFirst + key;
+}
+constexpr int32_t assignmentParam(groups::Key key) {
+    return kAssignmentFirst + key;
+}
 
 } // namespace core

@@ -25,7 +25,7 @@ constexpr Default kDefaults[] = {
 
 ProgramSlot::ProgramSlot() {
     std::memset(name, 0, sizeof name);
-    std::strcpy(name, "unused");
+    std::strcpy(name, kUnusedProgramName);
     for (float& v : values) {
         v = 0.0f;
     }

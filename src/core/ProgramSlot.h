@@ -10,7 +10,8 @@
 
 namespace core {
 
-constexpr int kProgramNameSize = 24; // 23 characters and the NUL
+constexpr int kProgramNameSize = 24;                 // 23 characters and the NUL
+constexpr const char* kUnusedProgramName = "unused"; // a program no preset fills
 
 struct ProgramSlot {
     ProgramSlot();

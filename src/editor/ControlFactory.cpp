@@ -142,7 +142,7 @@ void PerformerEditor::createParamView(int32_t index, const groups::ParamDescript
         menu->setFontColour(kMenuTextColour);
         menu->setBackgroundOffset({x, y});
         for (int entry = 0; entry < engine::PanelGroup::kMenuEntryCount; ++entry) {
-            menu->addEntry(engine::PanelGroup::kMenuEntries[entry], entry);
+            menu->addEntry(engine::PanelGroup::kMenu[entry].text, entry);
         }
         made = std::move(menu);
         break;

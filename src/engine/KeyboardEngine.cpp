@@ -11,14 +11,14 @@ void KeyboardEngine::bindKeys(const QwertyGroup& keys) {
     followCodes(keys);
     for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
         polledCodes[k] = codes[k].load(std::memory_order_relaxed);
-        states[k] = static_cast<int16_t>(
-            keys.descriptor(QwertyGroup::assignmentItem(k)).link.load(std::memory_order_relaxed));
+        states[k] =
+            static_cast<int16_t>(keys.descriptor(QwertyGroup::assignmentItem(k)).keyState());
     }
 }
 
 void KeyboardEngine::followCodes(const QwertyGroup& keys) {
     for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
-        codes[k].store(keys.descriptor(k).code, std::memory_order_relaxed);
+        codes[k].store(keys.descriptor(k).virtualKey(), std::memory_order_relaxed);
     }
 }
 
@@ -61,8 +61,7 @@ void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput
             release(k, midi);
         }
         states[k] = state;
-        keys.descriptor(QwertyGroup::assignmentItem(k))
-            .link.store(state, std::memory_order_relaxed);
+        keys.descriptor(QwertyGroup::assignmentItem(k)).setKeyState(state);
     }
 }
 

@@ -7,9 +7,6 @@ namespace engine {
 
 using groups::truncateToInt;
 
-const char* const PanelGroup::kMenuEntries[kMenuEntryCount] = {
-    "----", "bend", "mod", "aftr", "brth", "bal", "vol", "pan", "vel", "user"};
-
 namespace {
 
 struct PanelRow {
@@ -47,14 +44,7 @@ constexpr PanelRow kPanelRows[PanelGroup::kItemCount] = {
     {"rightX",  "",     kKindMenu,         0, 495,  38,  20,  10},
     {"rightY",  "",     kKindMenu,         0, 528,  38,  20,  10},
 };
-
-// Targets of the axis menus' entries; the "user" entry (9) takes the user controller.
-constexpr int32_t kMenuTargets[PanelGroup::kMenuEntryCount] = {
-    kTargetNone, kTargetPitchBend, kTargetModulation, kTargetPressure, kTargetBreath,
-    kTargetBalance, kTargetVolume, kTargetPan, kTargetVelocity, kTargetNone};
 // clang-format on
-
-constexpr int32_t kUserEntry = 9;
 
 } // namespace
 
@@ -71,7 +61,8 @@ int32_t PanelGroup::menuTarget(int32_t entry, int32_t userCc) {
     if (entry < 0 || entry >= kMenuEntryCount) {
         return kTargetNone;
     }
-    return entry == kUserEntry ? userCc : kMenuTargets[entry];
+    const int32_t target = kMenu[entry].target;
+    return target == kTargetUserCc ? userCc : target;
 }
 
 double PanelGroup::sensitivity() const {

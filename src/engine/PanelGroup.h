@@ -12,8 +12,20 @@
 #include "groups/ParamGroup.h"
 
 #include <atomic>
+#include <iterator>
 
 namespace engine {
+
+// The position of the first entry of `entries` whose target is `target`.
+template <typename Entry, size_t N>
+constexpr int positionOf(const Entry (&entries)[N], int32_t target) {
+    for (size_t i = 0; i < N; ++i) {
+        if (entries[i].target == target) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
 
 class PanelGroup : public groups::ParamGroup {
 public:
@@ -45,8 +57,26 @@ public:
     // The axes, in the order of the four menus.
     enum Axis : int { kAxisLeftX = 0, kAxisLeftY = 1, kAxisRightX = 2, kAxisRightY = 3 };
 
-    static constexpr int kMenuEntryCount = 10;
-    static const char* const kMenuEntries[kMenuEntryCount];
+    // The axis menus' entries, in the order the menus show them. A menu's value is the
+    // position of its entry, and hosts, banks and saved projects store it as that number (as
+    // they store every parameter by its index): new entries are appended, never inserted,
+    // reordered or removed.
+    struct MenuEntry {
+        const char* text;
+        int32_t target; // a MidiTarget, or kTargetUserCc
+    };
+    // Marks the entry that drives the controller chosen with "midi"; never sent as a target.
+    static constexpr int32_t kTargetUserCc = -2;
+    static constexpr MenuEntry kMenu[] = {
+        {"----", kTargetNone},     {"bend", kTargetPitchBend}, {"mod", kTargetModulation},
+        {"aftr", kTargetPressure}, {"brth", kTargetBreath},    {"bal", kTargetBalance},
+        {"vol", kTargetVolume},    {"pan", kTargetPan},        {"vel", kTargetVelocity},
+        {"user", kTargetUserCc},
+    };
+    static constexpr int kMenuEntryCount = static_cast<int>(std::size(kMenu));
+    // The position of the "user" entry.
+    static constexpr int kUserEntry = positionOf(kMenu, kTargetUserCc);
+    static_assert(kUserEntry >= 0, "the menu has a \"user\" entry");
 
     PanelGroup() : ParamGroup(kItemCount) {}
 

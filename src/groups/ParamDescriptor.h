@@ -48,6 +48,18 @@ struct ParamDescriptor {
     ParamDescriptor& set(int32_t kind, int32_t x, int32_t y, const char* name, const char* text,
                          int32_t code, int32_t width, int32_t height, int32_t link);
     void setName(const char* newName) { copyDescriptorText(name, newName); }
+
+    // `code` and `link` mean different things for different items; these name each use.
+    // A computer key: the virtual-key code it is polled with.
+    int32_t virtualKey() const { return code; }
+    // A computer key: the local index of its assignment item.
+    int32_t assignmentItem() const { return link.load(std::memory_order_relaxed); }
+    // An assignment item: its key's 16-bit state at the keyboard engine's last poll, bit 0
+    // cleared (0: up).
+    int32_t keyState() const { return link.load(std::memory_order_relaxed); }
+    void setKeyState(int32_t state) { link.store(state, std::memory_order_relaxed); }
+    // An assignment button ("sustain", "oct-", "oct+"): the code it gives a computer key.
+    int32_t specialAssignment() const { return link.load(std::memory_order_relaxed); }
 };
 
 } // namespace groups

@@ -1,9 +1,11 @@
 #include "groups/QwertyGroup.h"
 
+#include "groups/KeyNames.h"
 #include "groups/NoteText.h"
 #include "groups/Truncate.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace groups {
 
@@ -86,6 +88,31 @@ constexpr KeyRow kKeys[QwertyGroup::kKeyCount] = {
 
 constexpr const char* kAssignmentLabel = "   ";
 
+// Each key name stands at the row of the legend it names: a row inserted, moved or removed
+// breaks the build here instead of shifting the presets.
+constexpr bool sameText(const char* a, const char* b) {
+    for (; *a != '\0' || *b != '\0'; ++a, ++b) {
+        if (*a != *b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool keyNamesMatchTheRows() {
+    for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
+        if (kKeyLegends[k].key != k || !sameText(kKeys[k].text, kKeyLegends[k].legend)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(kNamedKeyCount == QwertyGroup::kKeyCount &&
+                  std::size(kKeyLegends) == QwertyGroup::kKeyCount,
+              "every computer key has exactly one name");
+static_assert(keyNamesMatchTheRows(), "a key name stands at a row with another legend");
+
 } // namespace
 
 void QwertyGroup::layout(int x0, int y0) {
@@ -116,7 +143,7 @@ int32_t QwertyGroup::onChange(int index) {
         return kRedrawNothing;
     }
     if (rightButtonFlag.load(std::memory_order_relaxed)) {
-        int item = descriptor(index).link.load(std::memory_order_relaxed);
+        int item = descriptor(index).assignmentItem();
         setValue(item, static_cast<float>(kAssignNone));
         descriptor(item).setName("");
         return index + 1;

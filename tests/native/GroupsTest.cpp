@@ -249,12 +249,13 @@ TEST_F(GroupsTest, AxisMenusMapEntriesToTargets) {
     EXPECT_EQ(panel.axisTarget(2), engine::kTargetNone);
     EXPECT_EQ(panel.axisTarget(3), 1);
     const int32_t expected[] = {-1, 224, 1, 208, 2, 8, 7, 10, 192};
-    for (int entry = 0; entry < 9; ++entry) {
+    for (int entry = 0; entry < static_cast<int>(std::size(expected)); ++entry) {
         plugin().setParameter(core::kParamLeftX, static_cast<float>(entry));
         panel.onChange(engine::PanelGroup::kLeftX);
         EXPECT_EQ(panel.axisTarget(0), expected[entry]) << entry;
     }
-    for (float v : {2.7f, 10.0f, -1.0f, 1e30f, -1e30f}) {
+    const float pastTheLastEntry = static_cast<float>(engine::PanelGroup::kMenuEntryCount);
+    for (float v : {2.7f, pastTheLastEntry, -1.0f, 1e30f, -1e30f}) {
         plugin().setParameter(core::kParamLeftX, v);
         panel.onChange(engine::PanelGroup::kLeftX);
         EXPECT_EQ(panel.axisTarget(0), v == 2.7f ? 1 : engine::kTargetNone) << v;
@@ -265,7 +266,7 @@ TEST_F(GroupsTest, UserEntryCopiesTheControllerWhenNotified) {
     engine::PanelGroup& panel = plugin().panelGroup();
     plugin().setParameter(core::kParamUserCc, 0.5f);
     panel.onChange(engine::PanelGroup::kUserCc);
-    plugin().setParameter(core::kParamLeftX, 9.0f);
+    plugin().setParameter(core::kParamLeftX, static_cast<float>(engine::PanelGroup::kUserEntry));
     panel.onChange(engine::PanelGroup::kLeftX);
     EXPECT_EQ(panel.axisTarget(0), 63);
     plugin().setParameter(core::kParamUserCc, 1.0f);

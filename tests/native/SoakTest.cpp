@@ -97,7 +97,8 @@ TEST(SoakTest, MillionCallbacksUnderThreeThreads) {
             plugin.setParameter(core::kAssignmentFirst + static_cast<int32_t>(random() % 62),
                                 static_cast<float>(static_cast<int>(random() % 132) - 4));
             plugin.setParameter(core::kParamVelocity, static_cast<float>(random() % 100) / 99.0f);
-            plugin.setParameter(core::kParamLeftX, static_cast<float>(random() % 10));
+            plugin.setParameter(core::kParamLeftX,
+                                static_cast<float>(random() % engine::PanelGroup::kMenuEntryCount));
             std::this_thread::yield();
         }
     });

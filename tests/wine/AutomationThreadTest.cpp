@@ -8,6 +8,8 @@
 // puts a window on the desktop, so it runs with the input tests.
 #include "LiveEditorFixture.h"
 
+#include "engine/PanelGroup.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -35,7 +37,7 @@ constexpr std::chrono::seconds kSessionLength{60};
 constexpr int32_t kNumParams = 276;
 constexpr int32_t kKeyboardOn = 142;
 constexpr int32_t kMouseOn = 143;
-constexpr int32_t kFirstAxisMenu = 148;   // 148-151, entries 0-9
+constexpr int32_t kFirstAxisMenu = 148;   // 148-151
 constexpr int32_t kFirstAssignment = 214; // 214-275, the computer keys' notes
 constexpr Rgb kLineColour{33, 33, 33};
 constexpr Rgb kScribble{255, 0, 255}; // a colour the editor never paints
@@ -76,7 +78,7 @@ float plausibleValue(int32_t index, std::mt19937& random) {
         return static_cast<float>(static_cast<int>(random() % 112) - 4);
     }
     if (index >= kFirstAxisMenu && index < kFirstAxisMenu + 4) {
-        return static_cast<float>(random() % 10);
+        return static_cast<float>(random() % engine::PanelGroup::kMenuEntryCount);
     }
     if (index < 133 || index >= kFirstAxisMenu + 4) {
         return static_cast<float>(random() % 2);

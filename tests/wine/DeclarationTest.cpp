@@ -3,6 +3,8 @@
 // texts and the host calls made while loading and switching on.
 #include "PluginFixture.h"
 
+#include "core/ProgramSlot.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -167,7 +169,7 @@ TEST_F(DeclarationTest, RequestsThatFindNothingWriteNothing) {
         EXPECT_EQ(std::string(buffer, 8), "xxxxxxxx") << "pin " << index;
     }
     std::memset(buffer, 'x', sizeof(buffer));
-    plugin->dispatch(vst::effGetProgramNameIndexed, 10, 0, buffer);
+    plugin->dispatch(vst::effGetProgramNameIndexed, core::kNumPrograms, 0, buffer);
     EXPECT_EQ(std::string(buffer, 8), "xxxxxxxx");
 }
 
@@ -188,18 +190,17 @@ TEST_F(DeclarationTest, Names) {
     EXPECT_EQ(plugin->text(vst::effGetProductString), "Zabrin VST");
 }
 
+// Every program's name is checked natively; here, that names cross the DLL's boundary.
 TEST_F(DeclarationTest, ProgramNames) {
-    const char* expected[10] = {"Single manual", "Double manual", "Semitones", "unused", "unused",
-                                "unused",        "unused",        "unused",    "unused", "unused"};
-    for (int32_t p = 0; p < 10; ++p) {
-        EXPECT_EQ(plugin->text(vst::effGetProgramNameIndexed, p), expected[p]) << "program " << p;
-    }
+    EXPECT_EQ(plugin->text(vst::effGetProgramNameIndexed, 1), "Double manual");
+    EXPECT_EQ(plugin->text(vst::effGetProgramNameIndexed, core::kNumPrograms - 1),
+              core::kUnusedProgramName);
     EXPECT_EQ(plugin->text(vst::effGetProgramName), "Single manual");
 }
 
 TEST_F(DeclarationTest, ProgramSwitchAndRename) {
-    plugin->dispatch(vst::effSetProgram, 0, 10);
-    EXPECT_EQ(plugin->dispatch(vst::effGetProgram), 0) << "program 10 does not exist";
+    plugin->dispatch(vst::effSetProgram, 0, core::kNumPrograms);
+    EXPECT_EQ(plugin->dispatch(vst::effGetProgram), 0) << "one past the last program";
     plugin->dispatch(vst::effSetProgram, 0, 4);
     EXPECT_EQ(plugin->dispatch(vst::effGetProgram), 4);
 
@@ -207,7 +208,7 @@ TEST_F(DeclarationTest, ProgramSwitchAndRename) {
     plugin->dispatch(vst::effSetProgramName, 0, 0, name);
     EXPECT_EQ(plugin->text(vst::effGetProgramName), "A name longer than twen");
     EXPECT_EQ(plugin->text(vst::effGetProgramNameIndexed, 4), "A name longer than twen");
-    EXPECT_EQ(plugin->text(vst::effGetProgramNameIndexed, 3), "unused");
+    EXPECT_EQ(plugin->text(vst::effGetProgramNameIndexed, 3), core::kUnusedProgramName);
 }
 
 TEST_F(DeclarationTest, ParameterTexts) {
