@@ -1,10 +1,12 @@
 #include "engine/MidiOutput.h"
 
+#include "groups/Saturating.h"
 #include "groups/Truncate.h"
 
 namespace engine {
 
 using groups::clampInt;
+using groups::subtractSaturated;
 using groups::truncateToInt;
 
 namespace {
@@ -21,7 +23,7 @@ MidiMessage noteMessage(int32_t note, int32_t velocity) {
 MidiMessage targetMessage(int32_t target, double value) {
     if (target == kTargetPitchBend) {
         // 8192 - truncate(value x -8192/127): value 127 reaches full bend up, -127 full down.
-        int32_t bend = kBendCentre - truncateToInt(value * (-8192.0 / 127.0));
+        int32_t bend = subtractSaturated(kBendCentre, truncateToInt(value * (-8192.0 / 127.0)));
         bend = clampInt(bend, 0, kBendMax);
         return {static_cast<uint8_t>(kTargetPitchBend), static_cast<uint8_t>(bend & 0x7F),
                 static_cast<uint8_t>((bend >> 7) & 0x7F)};

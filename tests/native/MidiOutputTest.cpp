@@ -2,6 +2,8 @@
 // next audio callback.
 #include "EngineFixture.h"
 
+#include <limits>
+
 using namespace testing_host;
 using engine::Path;
 
@@ -33,6 +35,10 @@ TEST_F(MidiOutputTest, ComposersWriteTheExactBytes) {
         {224, 0, 1000.0, "E0 7F 7F 00"},
         {224, 0, -127.0, "E0 00 00 00"},
         {224, 0, -1e300, "E0 00 00 00"},
+        {224, 0, 1e300, "E0 7F 7F 00"},
+        {224, 0, std::numeric_limits<double>::infinity(), "E0 7F 7F 00"},
+        {224, 0, -std::numeric_limits<double>::infinity(), "E0 00 00 00"},
+        {224, 0, std::numeric_limits<double>::quiet_NaN(), "E0 00 40 00"},
         {7, 0, std::numeric_limits<double>::quiet_NaN(), "B0 07 00 00"},
     };
     engine::MidiOutput& midi = plugin().midiOutput();
