@@ -159,7 +159,9 @@ void QwertyGroup::assignmentText(float assignment, const SpecialTexts& special, 
 
 void QwertyGroup::refreshNoteTexts(const SpecialTexts& special) {
     for (int i = kKeyCount; i < kItemCount; ++i) {
-        assignmentText(value(i), special, descriptor(i).name);
+        char text[kDescriptorTextSize];
+        assignmentText(value(i), special, text);
+        descriptor(i).setName(text);
     }
 }
 
