@@ -95,7 +95,11 @@ float PerformerEffect::getParameter(int32_t index) {
 
 void PerformerEffect::getParameterName(int32_t index, char* text) {
     const groups::ParamDescriptor* d = parameterDescriptor(index);
-    vst::copyText(text, d ? d->name : "", vst::kMaxParamTextLength);
+    char name[groups::kDescriptorTextSize] = "";
+    if (d) {
+        d->copyName(name, groups::kDescriptorTextSize);
+    }
+    vst::copyText(text, name, vst::kMaxParamTextLength);
 }
 
 void PerformerEffect::getParameterLabel(int32_t index, char* label) {

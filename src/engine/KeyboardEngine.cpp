@@ -1,5 +1,6 @@
 #include "engine/KeyboardEngine.h"
 
+#include "groups/Saturating.h"
 #include "groups/Truncate.h"
 #include "platform/Input.h"
 
@@ -89,7 +90,7 @@ void KeyboardEngine::press(int key, int32_t assignment, QwertyGroup& keys, const
     }
     int32_t velocity = panel.velocity();
     if (const int32_t offset = midi.velocityOffset(); offset != 0) {
-        velocity = groups::clampInt(velocity + offset, 0, 127);
+        velocity = groups::clampInt(groups::addSaturated(velocity, offset), 0, 127);
     }
     // Wrapping arithmetic: a saturated assignment from a hostile host must not overflow.
     const auto note =

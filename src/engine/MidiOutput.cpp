@@ -1,10 +1,12 @@
 #include "engine/MidiOutput.h"
 
+#include "groups/Saturating.h"
 #include "groups/Truncate.h"
 
 namespace engine {
 
 using groups::clampInt;
+using groups::subtractSaturated;
 using groups::truncateToInt;
 
 namespace {
@@ -21,7 +23,7 @@ MidiMessage noteMessage(int32_t note, int32_t velocity) {
 MidiMessage targetMessage(int32_t target, double value) {
     if (target == kTargetPitchBend) {
         // 8192 - truncate(value x -8192/127): value 127 reaches full bend up, -127 full down.
-        int32_t bend = kBendCentre - truncateToInt(value * (-8192.0 / 127.0));
+        int32_t bend = subtractSaturated(kBendCentre, truncateToInt(value * (-8192.0 / 127.0)));
         bend = clampInt(bend, 0, kBendMax);
         return {static_cast<uint8_t>(kTargetPitchBend), static_cast<uint8_t>(bend & 0x7F),
                 static_cast<uint8_t>((bend >> 7) & 0x7F)};
@@ -81,7 +83,7 @@ bool MidiOutput::sendNow(MidiMessage message) {
 
 bool MidiOutput::post(MidiMessage message) {
     std::lock_guard<std::mutex> lock(postMutex);
-    if (!running) {
+    if (!running.load(std::memory_order_relaxed) && !isRest(message)) {
         return false;
     }
     // When the audio thread falls far behind, the last slots are kept for messages that
@@ -99,12 +101,15 @@ bool MidiOutput::post(MidiMessage message) {
 }
 
 void MidiOutput::deliverQueued() {
+    if (!running.load(std::memory_order_acquire)) {
+        return;
+    }
     const uint32_t end = tail.load(std::memory_order_acquire);
     const uint32_t current = epoch.load(std::memory_order_acquire);
     uint32_t h = head.load(std::memory_order_relaxed);
     for (; h != end; ++h) {
         const Slot& slot = slots[h % kQueueCapacity];
-        if (slot.epoch == current) {
+        if (slot.epoch == current || isRest(slot.message)) {
             sendNow(slot.message);
         }
     }
@@ -113,14 +118,15 @@ void MidiOutput::deliverQueued() {
 
 void MidiOutput::start() {
     std::lock_guard<std::mutex> lock(postMutex);
-    running = true;
+    running.store(true, std::memory_order_release);
 }
 
 void MidiOutput::stop() {
     std::lock_guard<std::mutex> lock(postMutex);
-    running = false;
+    running.store(false, std::memory_order_release);
     // Whatever is still queued belongs to the run that ends here: a new epoch makes the
-    // audio thread drop it without touching the slots from this thread.
+    // audio thread drop all but its messages at rest, without touching the slots from this
+    // thread.
     epoch.fetch_add(1, std::memory_order_release);
 }
 

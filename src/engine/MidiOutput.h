@@ -6,8 +6,12 @@
 // order they were composed. Hosts treat audioMasterProcessEvents as part of processing, and
 // a call racing the audio thread's own would corrupt a host's event buffer.
 //
-// Between suspend and resume the queue is emptied and refuses messages, so no stale note
-// plays on resume.
+// A suspend ends a run. Messages that bring something to rest (a note-off, a controller or
+// pressure at 0, the bend centre) outlive it: those queued before the suspend and those
+// composed while suspended wait and lead the first audio callback after resume, in order,
+// so no note hangs and no controller stays off its rest. Everything else queued before the
+// suspend is dropped and everything else composed while suspended is refused, so nothing
+// stale starts on resume.
 //
 // Threads: sendNow and deliverQueued on the audio thread only, which never waits and never
 // allocates; post on any other thread (posters serialise among themselves on a mutex the
@@ -62,10 +66,11 @@ public:
     bool sendToTarget(int32_t target, double value, Path path);
 
     // Audio thread, at the start of each callback: hands every queued message to the host.
+    // While suspended it hands over nothing: the messages at rest wait for the resume.
     void deliverQueued();
 
-    void start(); // resume: the queue takes messages
-    void stop();  // suspend: the queue is emptied and refuses messages
+    void start(); // resume: the queue takes every message and is delivered again
+    void stop();  // suspend: only messages at rest survive and are taken, until resume
 
     int32_t velocityOffset() const { return offset.load(std::memory_order_relaxed); }
     void clearVelocityOffset() { offset.store(0, std::memory_order_relaxed); }
@@ -77,7 +82,7 @@ private:
 
     struct Slot {
         MidiMessage message;
-        uint32_t epoch; // the run (resume) it was queued in; older runs are dropped
+        uint32_t epoch; // the run (resume) it was queued in; of older runs only rest is sent
     };
 
     vst::AudioEffectX& effect;
@@ -86,7 +91,7 @@ private:
     std::atomic<int32_t> offset{0};
 
     std::mutex postMutex;
-    bool running = false; // guarded by postMutex
+    std::atomic<bool> running{false}; // written under postMutex, read by the audio thread
     Slot slots[kQueueCapacity] = {};
     std::atomic<uint32_t> head{0}; // next slot to deliver; written by the audio thread
     std::atomic<uint32_t> tail{0}; // next slot to fill; written under postMutex

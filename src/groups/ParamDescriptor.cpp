@@ -1,5 +1,7 @@
 #include "groups/ParamDescriptor.h"
 
+#include <thread>
+
 namespace groups {
 
 void copyDescriptorText(char* target, const char* source) {
@@ -13,10 +15,68 @@ void copyDescriptorText(char* target, const char* source) {
     target[n] = '\0';
 }
 
+namespace {
+
+// The bytes of `name` are shared with readers on other threads, so each is accessed whole
+// as an atomic. A byte stored with release carries the writer's odd version with it, and
+// the reader's second look at the version comes after its acquire loads: so a reader that
+// saw any byte of a write in progress also sees the version changed. (On x86 both are plain
+// moves.)
+char loadByte(const char& c) {
+    return __atomic_load_n(&c, __ATOMIC_ACQUIRE);
+}
+void storeByte(char& c, char value) {
+    __atomic_store_n(&c, value, __ATOMIC_RELEASE);
+}
+
+} // namespace
+
+void ParamDescriptor::setName(const char* newName) {
+    uint32_t version = nameVersion.load(std::memory_order_relaxed);
+    while ((version & 1) != 0 ||
+           !nameVersion.compare_exchange_weak(version, version + 1, std::memory_order_acquire,
+                                              std::memory_order_relaxed)) {
+        // Another writer is storing its few dozen bytes; writers never run on the audio
+        // thread, so this one may give up its time slice.
+        std::this_thread::yield();
+        version = nameVersion.load(std::memory_order_relaxed);
+    }
+    int n = 0;
+    if (newName) {
+        for (; n < kDescriptorTextSize - 1 && newName[n] != '\0'; ++n) {
+            storeByte(name[n], newName[n]);
+        }
+    }
+    for (; n < kDescriptorTextSize; ++n) {
+        storeByte(name[n], '\0');
+    }
+    nameVersion.store(version + 2, std::memory_order_release);
+}
+
+void ParamDescriptor::copyName(char* target, int size) const {
+    if (!target || size <= 0) {
+        return;
+    }
+    const int count = size < kDescriptorTextSize ? size : kDescriptorTextSize;
+    for (;;) {
+        const uint32_t before = nameVersion.load(std::memory_order_acquire);
+        if ((before & 1) != 0) {
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            target[i] = loadByte(name[i]);
+        }
+        if (nameVersion.load(std::memory_order_relaxed) == before) {
+            break;
+        }
+    }
+    target[count - 1] = '\0';
+}
+
 ParamDescriptor& ParamDescriptor::set(int32_t newKind, int32_t newX, int32_t newY,
                                       const char* newName, const char* newText, int32_t newCode,
                                       int32_t newWidth, int32_t newHeight, int32_t newLink) {
-    copyDescriptorText(name, newName);
+    setName(newName);
     copyDescriptorText(text, newText);
     kind = newKind;
     code = newCode;

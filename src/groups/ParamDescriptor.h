@@ -5,8 +5,13 @@
 // computer key's assignment item changes (its note text in `name`, and the keyboard
 // engine's `link` and `pressedNote`).
 //
-// Threads: `link` and `pressedNote` are written by the audio thread and so are atomics;
-// `name` is written and read on the user-interface and host threads only.
+// Threads: `link` and `pressedNote` are written by the audio thread and so are atomics.
+// A computer key's note text in `name` is rewritten by learning (editor thread) and by
+// program switches (host thread) while the host may ask for the name and the editor draw
+// it, on any thread: such a name is written only through setName and read through
+// copyName, a sequence lock whose readers never block a writer and take no lock (they
+// retry the few bytes if a write overlapped). Names that never change after layout (every
+// other item's) and code that no writer can overlap may read `name` directly.
 #pragma once
 
 #include <atomic>
@@ -43,11 +48,16 @@ struct ParamDescriptor {
     int32_t width;
     int32_t height;
     std::atomic<int32_t> pressedNote;
+    std::atomic<uint32_t> nameVersion{0}; // odd while a writer is changing `name`
 
     // Fills every field but `pressedNote`, which keeps its value.
     ParamDescriptor& set(int32_t kind, int32_t x, int32_t y, const char* name, const char* text,
                          int32_t code, int32_t width, int32_t height, int32_t link);
-    void setName(const char* newName) { copyDescriptorText(name, newName); }
+    // Any thread; concurrent writers take turns, the last one's text stays.
+    void setName(const char* newName);
+    // Any thread: a whole text as some write left it, never a mix of two; at most
+    // `size` - 1 characters and the NUL.
+    void copyName(char* target, int size) const;
 
     // `code` and `link` mean different things for different items; these name each use.
     // A computer key: the virtual-key code it is polled with.

@@ -190,7 +190,9 @@ QwertyGroup::HomeKey QwertyGroup::homeKey(int key) {
 
 void QwertyGroup::refreshNoteTexts(const SpecialTexts& special) {
     for (int i = kKeyCount; i < kItemCount; ++i) {
-        assignmentText(value(i), special, descriptor(i).name);
+        char text[kDescriptorTextSize];
+        assignmentText(value(i), special, text);
+        descriptor(i).setName(text);
     }
 }
 

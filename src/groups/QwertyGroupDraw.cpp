@@ -34,7 +34,9 @@ void QwertyGroup::drawItem(int index, kit::DrawContext& context) {
         context.drawString(d.text, line(1, 10));
     }
     context.setFontColour(kNoteColour);
-    context.drawString(descriptor(assignmentItem(index)).name, line(19, 28));
+    char note[kDescriptorTextSize];
+    descriptor(assignmentItem(index)).copyName(note, kDescriptorTextSize);
+    context.drawString(note, line(19, 28));
 
     const bool selected = selectedKey.load(std::memory_order_relaxed) == index;
     context.setLineColour(selected ? kDark : kLight);

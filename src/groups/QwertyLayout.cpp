@@ -55,7 +55,8 @@ bool QwertyGroup::followLayout(platform::KeyboardLayout layout) {
             text = typed.letter ? typed.shifted : typed.plain;
         }
         ParamDescriptor& d = descriptor(k);
-        if (d.virtualKey() != code || std::strcmp(d.name, name) != 0 || std::strcmp(d.text, text) != 0) {
+        if (d.virtualKey() != code || std::strcmp(d.name, name) != 0 ||
+            std::strcmp(d.text, text) != 0) {
             d.code = code;
             setKeyLegends(k, name, text);
             changed = true;

@@ -2,8 +2,10 @@
 // hostile host would: dispatcher opcodes 0-80 with any index, value and option and a
 // sensible buffer, setParameter and getParameter with any index and float, audio callbacks
 // with scripted key and mouse states, mouse polls and on-screen piano notes, and the editor
-// opened, idled, painted, clicked and closed on the headless platform. Any crash,
-// sanitizer report or malformed MIDI byte is a finding.
+// opened, idled, painted, clicked and closed on the headless platform, and the panel's
+// settings given hostile floats (NaN, infinities, huge values, denormals) that take effect
+// at once, as an editor change does. Any crash, sanitizer report or malformed MIDI byte is
+// a finding.
 #include "core/ModuleEntry.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "platform/headless/HeadlessGui.h"
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -67,6 +70,31 @@ intptr_t VSTCALL fuzzHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void
 // Virtual-key codes worth pressing: the computer keys and the mouse buttons.
 constexpr int kKeys[] = {0x01, 0x02, 0x20, 0x25, 0x27, 0x41, 0x53, 0x44, 0x46, 0x51, 0x57, 0xC0};
 
+// The settings the engine computes with: "velo", "tran", "qwe on", "mou on", "sens", "midi",
+// the four axis menus, and the assignments of the keys A and Q.
+constexpr int32_t kEngineSettings[] = {136, 138, 142, 143, 145, 147, 148, 149, 150, 151, 243, 229};
+
+// Floats a careless or hostile host may set, drawn half of the time; the other half takes
+// the input's raw bits.
+float hostileFloat(Input& in) {
+    using Limits = std::numeric_limits<float>;
+    const float values[] = {Limits::quiet_NaN(),
+                            Limits::infinity(),
+                            -Limits::infinity(),
+                            1e30f,
+                            -1e30f,
+                            Limits::denorm_min(),
+                            -Limits::denorm_min(),
+                            Limits::max(),
+                            Limits::lowest(),
+                            0.0f,
+                            1.0f,
+                            8.0f,
+                            9.0f};
+    const uint8_t pick = in.byte();
+    return (pick & 0x80) != 0 ? in.f32() : values[pick % std::size(values)];
+}
+
 // A host window for the editor to open in; the headless platform only records it.
 void* const kParentWindow = reinterpret_cast<void*>(0x1000);
 
@@ -84,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     alignas(16) char buffer[512];
     while (!in.empty() && effect) {
         auto* plugin = static_cast<core::PerformerEffect*>(effect->object);
-        switch (in.byte() % 12) {
+        // Operation bytes from 240 on give a setting a hostile value; the others keep their
+        // meaning.
+        const uint8_t operation = in.byte();
+        switch (operation >= 240 ? 12 : operation % 12) {
         case 0:
         case 1: { // a dispatcher call
             const int32_t opcode = in.byte() % 81;
@@ -162,6 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             effect->dispatcher(effect, vst::effEditIdle, 0, 0, nullptr, 0.0f);
             break;
+        case 12: { // a hostile setting, in effect at once
+            const int32_t index = kEngineSettings[in.byte() % std::size(kEngineSettings)];
+            plugin->setParameter(index, hostileFloat(in));
+            const core::GroupItem item = plugin->findGroup(index);
+            item.group->onChange(item.local);
+            break;
+        }
         }
     }
     if (effect) {

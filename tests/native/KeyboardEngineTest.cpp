@@ -2,6 +2,8 @@
 // release answers its press.
 #include "EngineFixture.h"
 
+#include <limits>
+
 using namespace testing_host;
 
 namespace {
@@ -212,6 +214,40 @@ TEST(KeyboardVelocityOffsetTest, VelocityOffsetFromTheMouseIsLimited) {
         p.pollMouse();
         wide.process();
         wide.takeMidi();
+    }
+}
+
+// Hosts may set any float: a sum of extremes saturates to the end it tends to instead of
+// wrapping to the other end of the velocity range.
+TEST_F(KeyboardEngineTest, HostileVelocityAndOffsetSaturate) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    setNotified(core::kParamMouseOn, 1.0f);
+    setNotified(core::kParamLeftY, 8.0f); // "vel"
+    struct Row {
+        float velo;
+        float sens; // 0.5: 1.66 value units per pixel
+        int travelUp;
+        const char* noteOn;
+    };
+    const Row rows[] = {
+        {kInf, 0.5f, 5, "90 3C 7F 00"},    {kInf, kInf, 10, "90 3C 7F 00"},
+        {-kInf, kInf, -10, "90 3C 00 00"}, {1e30f, 1e30f, 10, "90 3C 7F 00"},
+        {0.8f, -kInf, 10, "90 3C 00 00"},
+    };
+    for (const Row& r : rows) {
+        setNotified(core::kParamVelocity, r.velo);
+        setNotified(core::kParamSensitivity, r.sens);
+        headless::setCursor(500, 500);
+        down(platform::kVkLeftButton);
+        plugin().pollMouse();
+        headless::setCursor(500, 500 - r.travelUp);
+        plugin().pollMouse();
+        down(kA);
+        EXPECT_EQ(block(), Messages{r.noteOn}) << r.velo << " " << r.sens << " " << r.travelUp;
+        up(kA);
+        up(platform::kVkLeftButton);
+        plugin().pollMouse();
+        block();
     }
 }
 

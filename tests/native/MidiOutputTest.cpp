@@ -2,6 +2,8 @@
 // next audio callback.
 #include "EngineFixture.h"
 
+#include <limits>
+
 using namespace testing_host;
 using engine::Path;
 
@@ -33,6 +35,10 @@ TEST_F(MidiOutputTest, ComposersWriteTheExactBytes) {
         {224, 0, 1000.0, "E0 7F 7F 00"},
         {224, 0, -127.0, "E0 00 00 00"},
         {224, 0, -1e300, "E0 00 00 00"},
+        {224, 0, 1e300, "E0 7F 7F 00"},
+        {224, 0, std::numeric_limits<double>::infinity(), "E0 7F 7F 00"},
+        {224, 0, -std::numeric_limits<double>::infinity(), "E0 00 00 00"},
+        {224, 0, std::numeric_limits<double>::quiet_NaN(), "E0 00 40 00"},
         {7, 0, std::numeric_limits<double>::quiet_NaN(), "B0 07 00 00"},
     };
     engine::MidiOutput& midi = plugin().midiOutput();
@@ -94,6 +100,56 @@ TEST_F(MidiOutputTest, SuspendDropsTheQueueAndRefusesUntilResume) {
     EXPECT_TRUE(block().empty()) << "no stale note plays on resume";
     midi.sendNote(63, 127, Path::kQueued);
     EXPECT_EQ(block(), Messages{"90 3F 7F 00"});
+}
+
+TEST_F(MidiOutputTest, MessagesAtRestWaitAcrossASuspendInOrder) {
+    engine::MidiOutput& midi = plugin().midiOutput();
+    // Queued in the run that the suspend ends.
+    midi.sendNote(61, 127, Path::kQueued);
+    midi.sendNote(60, 0, Path::kQueued);
+    midi.sendToTarget(1, 5.0, Path::kQueued);
+    midi.sendToTarget(224, 0.0, Path::kQueued);
+    host.dispatch(vst::effMainsChanged, 0, 0);
+    // Composed while suspended.
+    struct Row {
+        bool note;
+        int32_t target; // or the note
+        double value;   // or the velocity
+        bool taken;
+    };
+    const Row whileSuspended[] = {
+        {true, 62, 127, false},   {true, 61, 0, true},   {false, 208, 0.0, true},
+        {false, 224, 1.0, false}, {false, 7, 0.0, true}, {false, 7, 3.0, false},
+    };
+    for (const Row& r : whileSuspended) {
+        const bool taken =
+            r.note ? midi.sendNote(r.target, static_cast<int32_t>(r.value), Path::kQueued)
+                   : midi.sendToTarget(r.target, r.value, Path::kQueued);
+        EXPECT_EQ(taken, r.taken) << r.target << " " << r.value;
+    }
+    EXPECT_TRUE(block().empty()) << "a host that processes while suspended gets nothing yet";
+    host.dispatch(vst::effMainsChanged, 0, 1);
+    EXPECT_EQ(block(), (Messages{"90 3C 00 00", "E0 00 40 00", "90 3D 00 00", "D0 00 00 00",
+                                 "B0 07 00 00"}));
+    EXPECT_TRUE(block().empty());
+}
+
+TEST_F(MidiOutputTest, ReleasesWhileSuspendedComeToRestAfterResume) {
+    setNotified(core::kParamMouseOn, 1.0f);
+    headless::setCursor(400, 300);
+    plugin().pianoNoteOn(60);
+    down(platform::kVkLeftButton);
+    plugin().pollMouse();
+    headless::setCursor(400, 290);
+    plugin().pollMouse();
+    EXPECT_EQ(block(), (Messages{"90 3C 7F 00", "E0 2E 48 00"}));
+    host.dispatch(vst::effMainsChanged, 0, 0);
+    plugin().pianoNoteOff(60);
+    up(platform::kVkLeftButton);
+    plugin().pollMouse();
+    host.dispatch(vst::effMainsChanged, 0, 1);
+    EXPECT_EQ(block(), (Messages{"90 3C 00 00", "E0 00 40 00"}));
+    EXPECT_TRUE(block().empty());
 }
 
 TEST(MidiQueueBeforeResumeTest, NothingIsQueuedBeforeTheFirstResume) {

@@ -2,6 +2,8 @@
 // physical button is the left one.
 #include "EngineFixture.h"
 
+#include <limits>
+
 using namespace testing_host;
 
 namespace {
@@ -45,6 +47,30 @@ TEST_F(MouseEngineTest, LeftButtonBendsByTravelFromTheAnchor) {
     EXPECT_TRUE(host.takeMidi().empty()) << "the release waits for the audio thread";
     EXPECT_EQ(block(), Messages{"E0 00 40 00"}) << "the centre, once";
     EXPECT_TRUE(block().empty());
+}
+
+TEST_F(MouseEngineTest, HostileSensitivityBendsToTheEndItTendsTo) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Row {
+        float sens;
+        int travelUp;
+        const char* bend;
+    };
+    const Row rows[] = {
+        {kInf, 10, "E0 7F 7F 00"},   {kInf, -10, "E0 00 00 00"},
+        {1e30f, 10, "E0 7F 7F 00"},  {-kInf, 10, "E0 00 00 00"},
+        {kInf, 0, "E0 00 40 00"},    {std::numeric_limits<float>::quiet_NaN(), 10, "E0 00 40 00"},
+        {1e-40f, 10, "E0 14 40 00"}, // a denormal "sens": 0.01 x 3333 / 1024 per pixel
+    };
+    for (const Row& r : rows) {
+        setNotified(core::kParamSensitivity, r.sens);
+        headless::setCursor(400, 300);
+        press(kLeftButton);
+        moveBy(0, -r.travelUp);
+        EXPECT_EQ(block(), Messages{r.bend}) << r.sens << " " << r.travelUp;
+        releaseAndPoll(kLeftButton);
+        EXPECT_EQ(block(), Messages{"E0 00 40 00"});
+    }
 }
 
 TEST_F(MouseEngineTest, RightButtonModulatesUpwardsOnly) {

@@ -4,7 +4,11 @@
 // race-free; in any build it checks that nothing malformed reaches the host.
 #include "EngineFixture.h"
 
+#include "groups/NoteText.h"
+
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 
 using namespace testing_host;
@@ -89,6 +93,64 @@ TEST_F(ThreadingTest, AutomationWhileTheEditorOpensAndCloses) {
     stop.store(true);
     automation.join();
     EXPECT_EQ(plugin().getEditorWindow(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A key's note text is rewritten by learning and by program switches while the host asks
+// for the name and the editor draws it: every reader sees one whole text, never a mix.
+TEST_F(ThreadingTest, NoteTextsReadWhileLearningAndSwitchingPrograms) {
+    std::set<std::string> whole{"", "sus", "oct-", "oct+", "err"};
+    for (int note = 0; note < 128; ++note) {
+        char text[groups::kNoteTextSize];
+        groups::noteText(note, text);
+        whole.insert(text);
+    }
+    constexpr int kKey = 29; // A
+    const groups::ParamDescriptor& note =
+        plugin().qwertyGroup().descriptor(groups::QwertyGroup::assignmentItem(kKey));
+    std::atomic<bool> stop{false};
+    std::thread learning([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            plugin().qwertyGroup().selectedKey.store(kKey);
+            if (i % 2 == 0) {
+                plugin().learnNote(i % 128);
+            } else {
+                plugin().learnFromButton(core::kPanelFirst + 6 + i % 3); // sus, oct-, oct+
+            }
+        }
+    });
+    std::thread programs([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            host.dispatch(vst::effSetProgram, 0, i % 3);
+        }
+    });
+    std::string drawnMix; // the first text the editor's reads found broken
+    std::thread editor([&] {
+        char text[groups::kDescriptorTextSize];
+        while (!stop.load() && drawnMix.empty()) {
+            note.copyName(text, groups::kDescriptorTextSize);
+            if (whole.count(text) == 0) {
+                drawnMix = text;
+            }
+        }
+    });
+    std::string namedMix;
+    for (int i = 0; i < 20000 && namedMix.empty(); ++i) {
+        char text[vst::kMaxParamTextLength + 1] = {};
+        host.dispatch(vst::effGetParamName, core::kAssignmentFirst + kKey, 0, text);
+        if (whole.count(text) == 0) {
+            namedMix = text;
+        }
+    }
+    stop.store(true);
+    learning.join();
+    programs.join();
+    editor.join();
+    EXPECT_EQ(namedMix, "");
+    EXPECT_EQ(drawnMix, "");
 }
 
 } // namespace

@@ -53,6 +53,21 @@ TEST_F(EditorClickTest, PianoKeyPlaysMiddleC) {
     EXPECT_EQ(plugin->getParameter(36), 0.0f) << "the key shows released again";
 }
 
+// The host stops its audio and suspends while the on-screen key is held: the note-off of
+// the release must wait for the resume, not be lost.
+TEST_F(EditorClickTest, PianoKeyReleasedWhileSuspendedStopsAfterResume) {
+    midi();
+    click(kPianoC3, MouseButton::kPrimary, [&] {
+        Sleep(50); // the Note On goes out with the audio running
+        clock->stop();
+        plugin->dispatch(vst::effMainsChanged, 0, 0);
+    });
+    EXPECT_EQ(takeBytes(), std::vector<Bytes>{noteOn(60)});
+    plugin->dispatch(vst::effMainsChanged, 0, 1);
+    plugin->process(kBlock);
+    EXPECT_EQ(takeBytes(), std::vector<Bytes>{noteOff(60)}) << "in the first block after resume";
+}
+
 TEST_F(EditorClickTest, KeyLearnsThePianoNoteClickedAfterIt) {
     click(kKeyQ);
     click(kPianoE3);

@@ -194,4 +194,29 @@ TEST_F(PlayingTest, MouseGestureSendsTravelThenZeroOnRelease) {
     }
 }
 
+// A host that suspends while the mouse bends: the centre of the release, found by a poll
+// while suspended, goes out in the first block after resume.
+TEST_F(PlayingTest, MouseReleasedWhileSuspendedCentresTheBendAfterResume) {
+    plugin->setParameter(kMouseOn, 1.0f);
+    program(static_cast<int>(plugin->dispatch(vst::effGetProgram))); // the panel follows
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int x = width / 2;
+    const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    ASSERT_TRUE(input.moveCursor(x, y));
+    ASSERT_TRUE(input.buttonDown(host::MouseButton::kPrimary));
+    plugin->dispatch(vst::effEditIdle);
+    ASSERT_TRUE(input.moveCursor(x, y - 10));
+    plugin->dispatch(vst::effEditIdle);
+    EXPECT_EQ(block(), std::vector<Bytes>{bendFor(10, width)});
+
+    plugin->dispatch(vst::effMainsChanged, 0, 0);
+    ASSERT_TRUE(input.buttonUp(host::MouseButton::kPrimary));
+    plugin->dispatch(vst::effEditIdle);
+    EXPECT_TRUE(takeBytes().empty());
+    plugin->dispatch(vst::effMainsChanged, 0, 1);
+    EXPECT_EQ(block(), (std::vector<Bytes>{{0xE0, 0x00, 0x40, 0x00}}))
+        << "in the first block after resume";
+    EXPECT_TRUE(block().empty());
+}
+
 } // namespace
