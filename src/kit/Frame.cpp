@@ -116,9 +116,9 @@ void Frame::dispose(Frame* frame) {
     }
 }
 
-void Frame::endHandling() {
-    if (--handling == 0 && closing) {
-        delete this; // the last thing a disposed frame does
+Frame::Handling::~Handling() {
+    if (--frame.handling == 0 && frame.closing) {
+        delete &frame; // the last thing a disposed frame does
     }
 }
 
@@ -141,14 +141,11 @@ void Frame::mouseDown(platform::Point where, platform::MouseButton button) {
     if (!target || !window || closing) {
         return;
     }
-    beginHandling();
-    {
-        std::unique_ptr<platform::Canvas> canvas = window->canvas();
-        DrawContext context(this, *canvas);
-        context.setPressedButton(buttonBit(button));
-        target->mouse(context, {where.x, where.y});
-    }
-    endHandling();
+    const Handling handling(*this); // last out, after the canvas
+    std::unique_ptr<platform::Canvas> canvas = window->canvas();
+    DrawContext context(this, *canvas);
+    context.setPressedButton(buttonBit(button));
+    target->mouse(context, {where.x, where.y});
 }
 
 bool Frame::mouseWheel(platform::Point where, int delta) {
@@ -167,13 +164,10 @@ bool Frame::mouseWheel(platform::Point where, int delta) {
     if (notches == 0) {
         return true;
     }
-    beginHandling();
-    {
-        std::unique_ptr<platform::Canvas> canvas = window->canvas();
-        DrawContext context(this, *canvas);
-        target->wheel(context, {where.x, where.y}, notches);
-    }
-    endHandling();
+    const Handling handling(*this); // last out, after the canvas
+    std::unique_ptr<platform::Canvas> canvas = window->canvas();
+    DrawContext context(this, *canvas);
+    target->wheel(context, {where.x, where.y}, notches);
     return true;
 }
 

@@ -77,9 +77,18 @@ public:
 
 private:
     void drawArea(DrawContext& context, const Rect& area);
-    // Counts a mouse message in and out; the last one out deletes a disposed frame.
-    void beginHandling() { ++handling; }
-    void endHandling();
+    // Counts a mouse message in and out, also when its handling throws; the last one out
+    // deletes a disposed frame.
+    class Handling {
+    public:
+        explicit Handling(Frame& frame) : frame(frame) { ++frame.handling; }
+        ~Handling();
+        Handling(const Handling&) = delete;
+        Handling& operator=(const Handling&) = delete;
+
+    private:
+        Frame& frame;
+    };
 
     Rect size;
     AEffGUIEditor* editor;
