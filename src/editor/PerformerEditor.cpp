@@ -80,6 +80,10 @@ bool PerformerEditor::open(void* parentWindow) {
 
 void PerformerEditor::close() {
     std::lock_guard<std::recursive_mutex> lock(viewMutex);
+    // The polls stop with the window: a button held now must not drive its targets on.
+    if (frame) {
+        effectObject.endMousePresses();
+    }
     delete frame;
     frame = nullptr;
     effectObject.setEditorWindow(nullptr);
@@ -92,6 +96,8 @@ void PerformerEditor::close() {
 }
 
 void PerformerEditor::idle() {
+    effectObject.refreshChangedNoteTexts();
+    showMarkedParameters();
     kit::AEffGUIEditor::idle();
     effectObject.pollMouse();
 }

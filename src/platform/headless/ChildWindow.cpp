@@ -34,6 +34,7 @@ using platform::Rect;
 
 std::vector<ChildWindow::Impl*> liveWindows;
 bool refusing = false;
+std::function<void()> creationHook;
 std::deque<int> popupAnswers;
 std::vector<headless::PopupRecord> popups;
 int64_t virtualClock = 0;
@@ -85,6 +86,9 @@ std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect
                                        true,
                                        {0, 0, area.right - area.left, area.bottom - area.top}});
     liveWindows.push_back(impl.get());
+    if (creationHook) {
+        creationHook();
+    }
     return std::unique_ptr<ChildWindow>(new ChildWindow(std::move(impl)));
 }
 
@@ -151,6 +155,7 @@ void markWindowInvalid(platform::WindowHandle window, const platform::Rect& area
 void resetGui() {
     internal::resetGraphics();
     refusing = false;
+    creationHook = nullptr;
     popupAnswers.clear();
     popups.clear();
     virtualClock = 0;
@@ -191,6 +196,10 @@ void click(platform::WindowHandle window, platform::Point where) {
 
 void refuseWindows(bool refuse) {
     refusing = refuse;
+}
+
+void onWindowCreated(std::function<void()> hook) {
+    creationHook = std::move(hook);
 }
 
 void queuePopupAnswer(int entry) {
