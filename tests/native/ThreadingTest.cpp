@@ -114,7 +114,7 @@ TEST_F(ThreadingTest, HeldFlagCursorAndAnchorComeFromTheSamePolls) {
             }
         }
     });
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 300000; ++i) {
         headless::setKeyDown(platform::kVkLeftButton, false);
         headless::setCursor(100, 100 + i % 7);
         plugin().pollMouse();
