@@ -53,10 +53,16 @@ protected:
         return text;
     }
     void idle() { host.dispatch(vst::effEditIdle); }
-    // Switches the mouse on through automation and holds the left button where a poll sees it.
-    void holdLeftButton() {
-        automate(core::kParamMouseOn, 1.0f);
-        block();
+    // Switches the mouse on as the editor or a program switch does (the panel notified), or
+    // through automation; then holds the left button where a poll sees it.
+    void holdLeftButton(bool automated = true) {
+        if (automated) {
+            automate(core::kParamMouseOn, 1.0f);
+            block();
+        } else {
+            plugin().setParameter(core::kParamMouseOn, 1.0f);
+            host.dispatch(vst::effSetProgram, 0, host.dispatch(vst::effGetProgram));
+        }
         headless::setKeyDown(platform::kVkLeftButton, true);
         idle();
     }
@@ -145,7 +151,7 @@ TEST_F(HostAutomationTest, MouseSwitchedOffByTheHostBringsAHeldButtonsTargetsToR
 
 TEST_F(HostAutomationTest, ClosingTheEditorBringsAHeldButtonsTargetsToRest) {
     open();
-    holdLeftButton();
+    holdLeftButton(false);
     moveCursorBy(0, -10);
     EXPECT_EQ(block(), Messages{"E0 2E 48 00"});
     host.dispatch(vst::effEditClose);

@@ -77,11 +77,13 @@ protected:
     void automate(int32_t index, float value) {
         std::thread([&] { plugin->setParameter(index, value); }).join();
     }
-    // The mouse switched on by automation and the primary button held mid-screen, seen by a
-    // poll and moved 10 pixels up.
+    // The mouse switched on as an editor or a program switch does: the panel is notified.
+    void switchMouseOnByProgram() {
+        plugin->setParameter(kMouseOn, 1.0f);
+        plugin->dispatch(vst::effSetProgram, 0, plugin->dispatch(vst::effGetProgram));
+    }
+    // The primary button held mid-screen, seen by a poll and moved 10 pixels up.
     void holdPrimaryButtonAndMoveUp() {
-        automate(kMouseOn, 1.0f);
-        block();
         const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
         const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
         ASSERT_TRUE(input.moveCursor(x, y));
@@ -120,6 +122,8 @@ TEST_F(HostAutomationTest, AutomatedAssignmentChangesTheNoteAndItsText) {
 }
 
 TEST_F(HostAutomationTest, AutomatedMouseSwitchAndAxisTarget) {
+    automate(kMouseOn, 1.0f);
+    block();
     holdPrimaryButtonAndMoveUp();
     EXPECT_EQ(block(), std::vector<Bytes>{bendFor(10)}) << "the mouse switched on by automation";
     // Left Y to "mod" mid-press: the bend back to its centre, then modulation.
@@ -132,7 +136,8 @@ TEST_F(HostAutomationTest, AutomatedMouseSwitchAndAxisTarget) {
 }
 
 TEST_F(HostAutomationTest, ClosingTheEditorBringsAHeldButtonToRest) {
-    automate(kLeftX, 6.0f); // "vol", controller 7: rightward travel, none here
+    plugin->setParameter(kLeftX, 6.0f); // "vol", controller 7: rightward travel, none here
+    switchMouseOnByProgram();
     holdPrimaryButtonAndMoveUp();
     EXPECT_EQ(block(), (std::vector<Bytes>{controllerFor(7, 0), bendFor(10)}));
     plugin->dispatch(vst::effEditClose);
@@ -144,6 +149,7 @@ TEST_F(HostAutomationTest, ClosingTheEditorBringsAHeldButtonToRest) {
 }
 
 TEST_F(HostAutomationTest, MouseSwitchedOffByAutomationBringsAHeldButtonToRest) {
+    switchMouseOnByProgram();
     holdPrimaryButtonAndMoveUp();
     EXPECT_EQ(block(), std::vector<Bytes>{bendFor(10)});
     automate(kMouseOn, 0.0f);
