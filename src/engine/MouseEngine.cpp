@@ -15,67 +15,66 @@ void MouseEngine::poll(const PanelGroup& panel, MidiOutput& midi) {
         return;
     }
     const platform::Point at = platform::cursorPosition();
-    pollsStarted.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // Everything a poll stores, and the step's reads of it, are sequentially consistent (the
+    // default order): a read that sees a store of this poll then also sees this count.
+    pollsStarted.fetch_add(1);
     bool down[2];
     for (int i = 0; i < 2; ++i) {
         // Any result counts as down, also one with only bit 0 (pressed since the last query).
         down[i] = platform::keyState(buttons[i].key.load(std::memory_order_relaxed)) != 0;
-        if (down[i] && buttons[i].held.load(std::memory_order_acquire) == kUp) {
-            buttons[i].anchor.store(at);
+        if (down[i] && buttons[i].held.load() == kUp) {
+            buttons[i].anchor.store(at, std::memory_order_seq_cst);
         }
     }
     // After the anchors, before the flags: see the order the audio thread reads them in.
-    lastCursor.store(at, std::memory_order_release);
+    lastCursor.store(at, std::memory_order_seq_cst);
     for (int i = 0; i < 2; ++i) {
         pollButton(buttons[i], down[i], panel, midi);
     }
-    pollsFinished.fetch_add(1, std::memory_order_release);
+    pollsFinished.fetch_add(1);
 }
 
 MouseEngine::Reading MouseEngine::read(const Button& button) const {
-    const uint32_t finished = pollsFinished.load(std::memory_order_acquire);
+    const uint32_t finished = pollsFinished.load();
     // The flag, then the cursor, then the anchor: the reverse of the poll's stores.
     Reading r;
-    r.state = button.held.load(std::memory_order_acquire);
-    r.at = lastCursor.load(std::memory_order_acquire);
-    r.anchor = button.anchor.load();
+    r.state = button.held.load();
+    r.at = lastCursor.load(std::memory_order_seq_cst);
+    r.anchor = button.anchor.load(std::memory_order_seq_cst);
     for (int a = 0; a < 2; ++a) {
-        r.zeroed[a] = button.zeroed[a].load(std::memory_order_relaxed);
+        r.zeroed[a] = button.zeroed[a].load();
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
-    r.whole = pollsStarted.load(std::memory_order_relaxed) == finished;
+    // No poll started since `finished` polls had ended: none overlapped these reads.
+    r.whole = pollsStarted.load() == finished;
     return r;
 }
 
 void MouseEngine::pollButton(Button& button, bool down, const PanelGroup& panel, MidiOutput& midi) {
-    int32_t state = button.held.load(std::memory_order_acquire);
+    int32_t state = button.held.load();
     if (down) {
         if (state == kUp) {
-            button.held.compare_exchange_strong(state, kHeld, std::memory_order_release,
-                                                std::memory_order_relaxed);
+            button.held.compare_exchange_strong(state, kHeld);
         }
         return;
     }
     if (state == kEnded) {
         // Its targets are brought to rest by the audio thread, not here.
-        if (button.held.compare_exchange_strong(state, kUp, std::memory_order_acq_rel)) {
+        if (button.held.compare_exchange_strong(state, kUp)) {
             for (std::atomic<int32_t>& target : button.zeroed) {
-                target.store(kTargetNone, std::memory_order_relaxed);
+                target.store(kTargetNone);
             }
         }
         return;
     }
     // Two polls may run at once (idle and a host thread setting an axis menu), and the audio
     // thread may end the press: only the one that takes the flag down sends the zeros.
-    if (state != kHeld ||
-        !button.held.compare_exchange_strong(state, kUp, std::memory_order_acq_rel)) {
+    if (state != kHeld || !button.held.compare_exchange_strong(state, kUp)) {
         return;
     }
     const int axes[2] = {button.xAxis, button.yAxis};
     for (int a = 0; a < 2; ++a) {
         const int32_t target = panel.axisTarget(axes[a]);
-        button.zeroed[a].store(target, std::memory_order_relaxed);
+        button.zeroed[a].store(target);
         if (target >= 0) {
             midi.sendToTarget(target, 0.0, Path::kQueued);
         }

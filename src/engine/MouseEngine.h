@@ -12,10 +12,11 @@
 // Threads: poll runs on the editor's thread (idle) and on whichever thread sets an axis
 // menu on an open editor; endPresses on the editor's thread; step on the audio thread.
 // Every shared field is a 32-bit atomic. A poll stores a new press's anchor, then the
-// cursor, then the held flag (release); the audio thread reads them in the opposite order
-// (acquire), so it never pairs a new press with an older cursor or anchor. Polls are also
-// counted as they start and finish: a read that a poll overlapped is not used, so flag,
-// cursor and anchor always come from the same polls, however the threads are scheduled.
+// cursor, then the held flag; the audio thread reads them in the opposite order, so it
+// never pairs a new press with an older cursor or anchor. Polls are also counted as they
+// start and finish, and a read that a poll overlapped is not used (a sequence lock with
+// sequentially consistent accesses, which TSan checks as well): flag, cursor and anchor
+// always come from the same polls, however the threads are scheduled.
 #pragma once
 
 #include "engine/MidiOutput.h"
