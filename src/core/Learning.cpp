@@ -40,6 +40,10 @@ void PerformerEffect::learnFromButton(int32_t tag) {
 
 void PerformerEffect::finishLearning(int key) {
     setParameterAutomated(kQwertyFirst + key, 0.0f);
+    repaintKey(key);
+}
+
+void PerformerEffect::repaintKey(int key) {
     const groups::ParamDescriptor& d = qwerty.descriptor(key);
     platform::invalidateRect(getEditorWindow(), {d.x, d.y, d.x + d.width + 1, d.y + d.height + 1},
                              false);

@@ -27,6 +27,8 @@ constexpr const char* kCapabilities[] = {
     "receiveVstMidiEvent", "receiveVstTimeInfo", "conformsToWindowRules",
 };
 
+static_assert(groups::QwertyGroup::kKeyCount <= 64, "one bit per key in `staleNoteTexts`");
+
 } // namespace
 
 PerformerEffect::PerformerEffect(vst::HostCallback host)
@@ -83,8 +85,18 @@ groups::ParamDescriptor* PerformerEffect::parameterDescriptor(int32_t index) {
 
 void PerformerEffect::setParameter(int32_t index, float value) {
     GroupItem item = findGroup(index);
-    if (item.group) {
-        item.group->setValue(item.local, value);
+    if (!item.group) {
+        return;
+    }
+    item.group->setValue(item.local, value);
+    // The derived state follows without waiting here: the audio thread notifies the panel's
+    // marked items, the interface thread rebuilds the marked note texts. Key buttons and
+    // piano keys stay unnotified, so a host never starts a learning.
+    if (item.group == &panel) {
+        panel.markChanged(item.local);
+    } else if (index >= kAssignmentFirst) {
+        staleNoteTexts.fetch_or(uint64_t{1} << (index - kAssignmentFirst),
+                                std::memory_order_release);
     }
 }
 
@@ -94,6 +106,9 @@ float PerformerEffect::getParameter(int32_t index) {
 }
 
 void PerformerEffect::getParameterName(int32_t index, char* text) {
+    if (index >= kAssignmentFirst) {
+        refreshChangedNoteTexts();
+    }
     const groups::ParamDescriptor* d = parameterDescriptor(index);
     char name[groups::kDescriptorTextSize] = "";
     if (d) {
@@ -137,6 +152,7 @@ void PerformerEffect::setProgram(int32_t program) {
     if (!loadingInitialProgram) {
         followKeyboardLayout();
     }
+    staleNoteTexts.store(0, std::memory_order_relaxed); // all of them are rebuilt now
     qwerty.refreshNoteTexts(specialTexts());
     qwerty.selectedKey.store(-1, std::memory_order_relaxed);
     platform::invalidateRect(getEditorWindow(), {0, 0, screenPixelsX - 1, screenPixelsY - 1}, true);
@@ -159,6 +175,19 @@ void PerformerEffect::followKeyboardLayout() {
                              false);
     if (!first) {
         callHost(vst::audioMasterUpdateDisplay);
+    }
+}
+
+void PerformerEffect::refreshChangedNoteTexts() {
+    const uint64_t keys = staleNoteTexts.exchange(0, std::memory_order_acquire);
+    if (keys == 0) {
+        return;
+    }
+    qwerty.refreshNoteTexts(specialTexts());
+    for (int key = 0; key < groups::QwertyGroup::kKeyCount; ++key) {
+        if (keys & (uint64_t{1} << key)) {
+            repaintKey(key);
+        }
     }
 }
 
@@ -196,6 +225,7 @@ bool PerformerEffect::copyProgram(int32_t destination) {
 void PerformerEffect::process(float**, float**, int32_t) {}
 
 void PerformerEffect::processReplacing(float**, float**, int32_t) {
+    panel.applyMarked();
     midi.deliverQueued();
     midi.clearVelocityOffset();
     mouse.step(panel, midi);
@@ -204,6 +234,10 @@ void PerformerEffect::processReplacing(float**, float**, int32_t) {
 
 void PerformerEffect::pollMouse() {
     mouse.poll(panel, midi);
+}
+
+void PerformerEffect::endMousePresses() {
+    mouse.endPresses();
 }
 
 void PerformerEffect::setSampleRate(float rate) {

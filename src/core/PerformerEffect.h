@@ -7,6 +7,9 @@
 // Threads: the dispatcher's operations run on the host's user-interface thread; setParameter
 // and getParameter may come from any host thread; processReplacing runs on the audio thread.
 // Values shared between them are 32-bit atomics; nothing here takes a lock on the audio path.
+// A panel value the host sets reaches the engine at the start of the next audio callback;
+// a key's note text follows a host's change of its assignment on the interface thread (the
+// editor's idle, or a host asking for the parameter's name), never on the audio thread.
 #pragma once
 
 #include "core/ParamIndex.h"
@@ -70,6 +73,13 @@ public:
 
     // Mouse poll (editor idle, axis-menu changes on an open editor).
     void pollMouse();
+    // Ends the presses of held mouse buttons: what they drive comes to rest in the next audio
+    // callback, and nothing more is sent until the button has been seen up (editor close).
+    void endMousePresses();
+
+    // Rebuilds the note texts after the host changed key assignments, and repaints those
+    // keys in an open editor. Interface thread: the editor's idle and name requests.
+    void refreshChangedNoteTexts();
 
     // Gives the character keys the codes and legends of the keyboard layout now in force, if
     // it changed since the last look; repaints an open editor and tells the host that key
@@ -108,6 +118,7 @@ private:
     groups::SpecialTexts specialTexts();
     // Repaints key k's button after its assignment changed by learning.
     void finishLearning(int key);
+    void repaintKey(int key);
 
     engine::MidiOutput midi;
     engine::PanelGroup panel;
@@ -121,6 +132,8 @@ private:
     int32_t screenPixelsY = 0;
     std::atomic<platform::WindowHandle> editorWindow{nullptr};
     platform::KeyboardLayout keyboardLayout = 0; // the layout the keys follow; 0 before any
+    // Bit k: key k's assignment was set by the host since its note text was last built.
+    std::atomic<uint64_t> staleNoteTexts{0};
 };
 
 } // namespace core

@@ -86,6 +86,10 @@ bool PerformerEditor::open(void* parentWindow) {
 
 void PerformerEditor::close() {
     std::lock_guard<std::recursive_mutex> lock(viewMutex);
+    // The polls stop with the window: a button held now must not drive its targets on.
+    if (frame) {
+        effectObject.endMousePresses();
+    }
     // A host may close from inside a control's mouse handling (its idle during a drag, a
     // popup menu): the frame then goes once that handling has unwound.
     kit::Frame::dispose(frame);
@@ -100,6 +104,8 @@ void PerformerEditor::close() {
 }
 
 void PerformerEditor::idle() {
+    effectObject.refreshChangedNoteTexts();
+    showMarkedParameters();
     kit::AEffGUIEditor::idle();
     effectObject.pollMouse();
     effectObject.followKeyboardLayout();

@@ -5,9 +5,11 @@
 // plug-in object; it lives as long as the plug-in and may be opened and closed many times.
 //
 // Threads: the host's user-interface thread, except setParameter, which runs on whichever
-// thread sets the parameter. A host may automate from another thread while its interface
-// thread opens or closes the editor, so the frame and its controls are made, replaced and
-// deleted under `viewMutex`, which setParameter takes too (never the audio thread).
+// thread sets the parameter, the audio thread included. A host may automate from another
+// thread while its interface thread opens or closes the editor, so the frame and its
+// controls are made, replaced and deleted under `viewMutex`. setParameter never waits for
+// it: when the mutex is busy it marks the parameter, and the next idle shows the marked
+// values on the interface thread.
 #pragma once
 
 #include "core/ParamIndex.h"
@@ -16,6 +18,7 @@
 #include "kit/Control.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 namespace kit {
@@ -55,16 +58,25 @@ public:
     kit::Bitmap* cutKnobBackground(int resourceId, int x, int y);
 
     core::PerformerEffect& plugin() const { return effectObject; }
+    // Whether parameter `index` waits for the next idle to reach its control.
+    bool isMarked(int32_t index) const;
     // The control made for parameter `index` at the last open; null if none or closed.
     kit::Control* control(int32_t index) const;
     kit::Bitmap* backgroundBitmap() const { return background; }
 
 private:
+    // Gives parameter `index`'s control the parameter's value; with `viewMutex` held.
+    void showParameter(int32_t index);
+    // Shows every marked parameter; interface thread.
+    void showMarkedParameters();
+
     core::PerformerEffect& effectObject;
     // Recursive: open gives each new control its value through setParameter, and a window's
     // destruction may call back on the same thread.
     std::recursive_mutex viewMutex;
     std::array<kit::Control*, core::kNumParams> controls{};
+    static constexpr int kMarkWords = (core::kNumParams + 31) / 32;
+    std::array<std::atomic<uint32_t>, kMarkWords> marked{}; // bit i % 32 of word i / 32
     kit::Bitmap* background = nullptr;
     kit::Bitmap* keyTopBitmap = nullptr;
     kit::Bitmap* keyBottomBitmap = nullptr;

@@ -64,8 +64,38 @@ void PerformerEditor::valueChanged(kit::DrawContext& context, kit::Control& cont
 }
 
 void PerformerEditor::setParameter(int32_t index, float) {
+    if (index < 0 || index >= core::kNumParams) {
+        return;
+    }
+    std::unique_lock<std::recursive_mutex> lock(viewMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // The interface thread is making or deleting the controls: never wait for it (this
+        // may be the audio thread). The value is stored; the next idle shows it.
+        marked[index / 32].fetch_or(uint32_t{1} << (index % 32), std::memory_order_release);
+        return;
+    }
+    showParameter(index);
+}
+
+bool PerformerEditor::isMarked(int32_t index) const {
+    return index >= 0 && index < core::kNumParams &&
+           (marked[index / 32].load(std::memory_order_relaxed) & (uint32_t{1} << (index % 32)));
+}
+
+void PerformerEditor::showMarkedParameters() {
     std::lock_guard<std::recursive_mutex> lock(viewMutex);
-    if (!frame || index < 0 || index >= core::kNumParams) {
+    for (int word = 0; word < kMarkWords; ++word) {
+        uint32_t bits = marked[word].exchange(0, std::memory_order_acquire);
+        for (int bit = 0; bits != 0; ++bit, bits >>= 1) {
+            if (bits & 1) {
+                showParameter(word * 32 + bit);
+            }
+        }
+    }
+}
+
+void PerformerEditor::showParameter(int32_t index) {
+    if (!frame) {
         return;
     }
     kit::Control* c = controls[index];

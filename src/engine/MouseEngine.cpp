@@ -15,63 +15,131 @@ void MouseEngine::poll(const PanelGroup& panel, MidiOutput& midi) {
         return;
     }
     const platform::Point at = platform::cursorPosition();
-    lastCursor.store(at);
-    for (Button& button : buttons) {
-        pollButton(button, at, panel, midi);
+    // Everything a poll stores, and the step's reads of it, are sequentially consistent (the
+    // default order): a read that sees a store of this poll then also sees this count.
+    pollsStarted.fetch_add(1);
+    bool down[2];
+    for (int i = 0; i < 2; ++i) {
+        // Any result counts as down, also one with only bit 0 (pressed since the last query).
+        down[i] = platform::keyState(buttons[i].key.load(std::memory_order_relaxed)) != 0;
+        if (down[i] && buttons[i].held.load() == kUp) {
+            buttons[i].anchor.store(at, std::memory_order_seq_cst);
+        }
     }
+    // After the anchors, before the flags: see the order the audio thread reads them in.
+    lastCursor.store(at, std::memory_order_seq_cst);
+    for (int i = 0; i < 2; ++i) {
+        pollButton(buttons[i], down[i], panel, midi);
+    }
+    pollsFinished.fetch_add(1);
 }
 
-void MouseEngine::pollButton(Button& button, platform::Point at, const PanelGroup& panel,
-                             MidiOutput& midi) {
-    // Any result counts as down, also one with only bit 0 (pressed since the last query).
-    const bool down = platform::keyState(button.key.load(std::memory_order_relaxed)) != 0;
+MouseEngine::Reading MouseEngine::read(const Button& button) const {
+    const uint32_t finished = pollsFinished.load();
+    // The flag, then the cursor, then the anchor: the reverse of the poll's stores.
+    Reading r;
+    r.state = button.held.load();
+    r.at = lastCursor.load(std::memory_order_seq_cst);
+    r.anchor = button.anchor.load(std::memory_order_seq_cst);
+    for (int a = 0; a < 2; ++a) {
+        r.zeroed[a] = button.zeroed[a].load();
+    }
+    // No poll started since `finished` polls had ended: none overlapped these reads.
+    r.whole = pollsStarted.load() == finished;
+    return r;
+}
+
+void MouseEngine::pollButton(Button& button, bool down, const PanelGroup& panel, MidiOutput& midi) {
+    int32_t state = button.held.load();
     if (down) {
-        if (button.held.load(std::memory_order_acquire) == 0) {
-            button.anchor.store(at);
-            button.held.store(1, std::memory_order_release);
+        if (state == kUp) {
+            button.held.compare_exchange_strong(state, kHeld);
         }
         return;
     }
-    // Two polls may run at once (idle and a host thread setting an axis menu): only the one
-    // that takes the flag down sends the zeros.
-    if (button.held.exchange(0, std::memory_order_acq_rel) == 0) {
+    if (state == kEnded) {
+        // Its targets are brought to rest by the audio thread, not here.
+        if (button.held.compare_exchange_strong(state, kUp)) {
+            for (std::atomic<int32_t>& target : button.zeroed) {
+                target.store(kTargetNone);
+            }
+        }
         return;
     }
-    for (int axis : {button.xAxis, button.yAxis}) {
-        const int32_t target = panel.axisTarget(axis);
+    // Two polls may run at once (idle and a host thread setting an axis menu), and the audio
+    // thread may end the press: only the one that takes the flag down sends the zeros.
+    if (state != kHeld || !button.held.compare_exchange_strong(state, kUp)) {
+        return;
+    }
+    const int axes[2] = {button.xAxis, button.yAxis};
+    for (int a = 0; a < 2; ++a) {
+        const int32_t target = panel.axisTarget(axes[a]);
+        button.zeroed[a].store(target);
         if (target >= 0) {
             midi.sendToTarget(target, 0.0, Path::kQueued);
         }
     }
 }
 
-void MouseEngine::step(const PanelGroup& panel, MidiOutput& midi) {
-    if (!panel.mouseOn()) {
-        return;
-    }
-    const platform::Point at = lastCursor.load();
-    const double sensitivity = panel.sensitivity();
-    for (const Button& button : buttons) {
-        stepButton(button, at, sensitivity, panel, midi);
+void MouseEngine::endPresses() {
+    for (Button& button : buttons) {
+        int32_t state = kHeld;
+        button.held.compare_exchange_strong(state, kEnded, std::memory_order_acq_rel);
     }
 }
 
-void MouseEngine::stepButton(const Button& button, platform::Point at, double sensitivity,
+void MouseEngine::step(const PanelGroup& panel, MidiOutput& midi) {
+    const bool on = panel.mouseOn() != 0;
+    const double sensitivity = panel.sensitivity();
+    for (int i = 0; i < 2; ++i) {
+        stepButton(buttons[i], driven[i], on, sensitivity, panel, midi);
+    }
+}
+
+void MouseEngine::stepButton(Button& button, Driven& drove, bool mouseOn, double sensitivity,
                              const PanelGroup& panel, MidiOutput& midi) {
-    if (button.held.load(std::memory_order_acquire) != 1) {
+    const int axes[2] = {button.xAxis, button.yAxis};
+    Reading now = read(button);
+    for (int retry = 0; !now.whole && retry < 2; ++retry) {
+        now = read(button);
+    }
+    if (!now.whole) {
+        return; // a poll is under way: this block repeats nothing, the next one sends
+    }
+    int32_t state = now.state;
+    if (state == kHeld && !mouseOn) {
+        // Switched off while held: the press ends here, also when switched on again.
+        if (button.held.compare_exchange_strong(state, kEnded, std::memory_order_acq_rel)) {
+            state = kEnded;
+        }
+    }
+    if (state != kHeld) {
+        for (int a = 0; a < 2; ++a) {
+            const int32_t target = drove.target[a];
+            // A poll that saw the release has sent zero to the axis's target already.
+            const bool zeroedByPoll = state == kUp && target == now.zeroed[a];
+            if (target >= 0 && !zeroedByPoll) {
+                midi.sendToTarget(target, 0.0, Path::kAudioThread);
+            }
+            drove.target[a] = kTargetNone;
+        }
         return;
     }
-    const platform::Point anchor = button.anchor.load();
-    const int32_t xTarget = panel.axisTarget(button.xAxis);
-    const int32_t yTarget = panel.axisTarget(button.yAxis);
+    const platform::Point at = now.at;
+    const platform::Point anchor = now.anchor;
     // Rightward and upward (towards smaller screen y) travel is positive.
-    if (xTarget >= 0) {
-        const double travel = static_cast<double>(at.x) - anchor.x;
-        midi.sendToTarget(xTarget, travel * sensitivity, Path::kAudioThread);
-    }
-    if (yTarget >= 0) {
-        const double travel = static_cast<double>(anchor.y) - at.y;
-        midi.sendToTarget(yTarget, travel * sensitivity, Path::kAudioThread);
+    const double travel[2] = {static_cast<double>(at.x) - anchor.x,
+                              static_cast<double>(anchor.y) - at.y};
+    for (int a = 0; a < 2; ++a) {
+        const int32_t target = panel.axisTarget(axes[a]);
+        if (drove.target[a] >= 0 && drove.target[a] != target) {
+            // The axis moved to another target mid-press: the old one comes to rest first.
+            midi.sendToTarget(drove.target[a], 0.0, Path::kAudioThread);
+        }
+        if (target >= 0) {
+            midi.sendToTarget(target, travel[a] * sensitivity, Path::kAudioThread);
+        }
+        drove.target[a] = target >= 0 ? target : kTargetNone;
     }
 }
 

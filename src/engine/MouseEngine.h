@@ -4,10 +4,19 @@
 // zero goes to both targets once. Polls read the cursor and the buttons; the audio callback
 // makes no system call for the mouse and sends what the last poll found.
 //
+// Nothing is left away from rest when the polls stop or the targets move: the audio thread
+// remembers which targets it drove in the current press, and brings each of them to rest
+// itself when the press ends without a poll seeing the release (the editor closed, the
+// mouse switched off) or when the axis's target changes while the button is held.
+//
 // Threads: poll runs on the editor's thread (idle) and on whichever thread sets an axis
-// menu on an open editor; step runs on the audio thread. Every shared field is a 32-bit
-// atomic; a poll stores the anchor before it raises the held flag (release/acquire), so the
-// audio thread never pairs a new flag with an old anchor.
+// menu on an open editor; endPresses on the editor's thread; step on the audio thread.
+// Every shared field is a 32-bit atomic. A poll stores a new press's anchor, then the
+// cursor, then the held flag; the audio thread reads them in the opposite order, so it
+// never pairs a new press with an older cursor or anchor. Polls are also counted as they
+// start and finish, and a read that a poll overlapped is not used (a sequence lock with
+// sequentially consistent accesses, which TSan checks as well): flag, cursor and anchor
+// always come from the same polls, however the threads are scheduled.
 #pragma once
 
 #include "engine/MidiOutput.h"
@@ -26,23 +35,36 @@ public:
 
     void poll(const PanelGroup& panel, MidiOutput& midi);
     void step(const PanelGroup& panel, MidiOutput& midi);
+    // Ends every press in progress: the audio thread brings its targets to rest, and the
+    // button counts as up again only once a poll has seen it up.
+    void endPresses();
+
+    // A button's `held` state.
+    enum Press : int32_t {
+        kUp = 0,
+        kHeld = 1,
+        kEnded = 2, // still down, but its press was ended: ignored until seen up
+    };
 
     struct AtomicPoint {
         std::atomic<int32_t> x{0};
         std::atomic<int32_t> y{0};
-        void store(platform::Point p) {
-            x.store(p.x, std::memory_order_relaxed);
-            y.store(p.y, std::memory_order_relaxed);
+        void store(platform::Point p, std::memory_order order = std::memory_order_relaxed) {
+            x.store(p.x, order);
+            y.store(p.y, order);
         }
-        platform::Point load() const {
-            return {x.load(std::memory_order_relaxed), y.load(std::memory_order_relaxed)};
+        platform::Point load(std::memory_order order = std::memory_order_relaxed) const {
+            return {x.load(order), y.load(order)};
         }
     };
 
     struct Button {
         std::atomic<int32_t> key{platform::kVkLeftButton}; // virtual-key code polled
-        std::atomic<int32_t> held{0};
+        std::atomic<int32_t> held{kUp};
         AtomicPoint anchor;
+        // The targets (X, Y) that the poll which saw the last release sent zero to;
+        // kTargetNone after a press that ended without a release.
+        std::atomic<int32_t> zeroed[2] = {kTargetNone, kTargetNone};
         int xAxis; // PanelGroup::Axis of its horizontal travel
         int yAxis;
     };
@@ -52,15 +74,45 @@ public:
     platform::Point cursor() const { return lastCursor.load(); }
 
 private:
-    void pollButton(Button& button, platform::Point at, const PanelGroup& panel, MidiOutput& midi);
-    void stepButton(const Button& button, platform::Point at, double sensitivity,
+    // The targets the audio thread sent travel values to in a button's current press, by
+    // axis (X, Y); kTargetNone where none. Audio thread only.
+    struct Driven {
+        int32_t target[2] = {kTargetNone, kTargetNone};
+    };
+
+    // A button's state as the polls left it, read whole; `whole` is false when a poll ran
+    // during the read.
+    struct Reading {
+        int32_t state;
+        platform::Point at;
+        platform::Point anchor;
+        int32_t zeroed[2];
+        bool whole;
+    };
+    Reading read(const Button& button) const;
+
+    void pollButton(Button& button, bool down, const PanelGroup& panel, MidiOutput& midi);
+    void stepButton(Button& button, Driven& driven, bool mouseOn, double sensitivity,
                     const PanelGroup& panel, MidiOutput& midi);
 
     Button buttons[2] = {
-        {{platform::kVkLeftButton}, {0}, {}, PanelGroup::kAxisLeftX, PanelGroup::kAxisLeftY},
-        {{platform::kVkRightButton}, {0}, {}, PanelGroup::kAxisRightX, PanelGroup::kAxisRightY},
+        {{platform::kVkLeftButton},
+         {kUp},
+         {},
+         {kTargetNone, kTargetNone},
+         PanelGroup::kAxisLeftX,
+         PanelGroup::kAxisLeftY},
+        {{platform::kVkRightButton},
+         {kUp},
+         {},
+         {kTargetNone, kTargetNone},
+         PanelGroup::kAxisRightX,
+         PanelGroup::kAxisRightY},
     };
     AtomicPoint lastCursor;
+    std::atomic<uint32_t> pollsStarted{0};
+    std::atomic<uint32_t> pollsFinished{0};
+    Driven driven[2];
 };
 
 } // namespace engine

@@ -70,7 +70,30 @@ double PanelGroup::sensitivity() const {
     return (knob + 0.01) * 3333.0 / screenPixels;
 }
 
+static_assert(PanelGroup::kItemCount <= 32, "one bit per item in `marked`");
+
+void PanelGroup::markChanged(int index) {
+    if (index >= 0 && index < kItemCount) {
+        marked.fetch_or(uint32_t{1} << index, std::memory_order_release);
+    }
+}
+
+void PanelGroup::applyMarked() {
+    // Acquire: the notification reads the value stored before the mark.
+    uint32_t items = marked.exchange(0, std::memory_order_acquire);
+    for (int i = 0; items != 0; ++i, items >>= 1) {
+        if (items & 1) {
+            onChange(i);
+        }
+    }
+}
+
 int32_t PanelGroup::onChange(int index) {
+    // Notified now, the item needs no notification from the audio thread. The mark goes
+    // before the value is read: a value stored meanwhile is marked again and applied.
+    if (index >= 0 && index < kItemCount) {
+        marked.fetch_and(~(uint32_t{1} << index), std::memory_order_acq_rel);
+    }
     const float v = value(index);
     const auto store = [](std::atomic<int32_t>& field, int32_t x) {
         field.store(x, std::memory_order_relaxed);

@@ -1,11 +1,16 @@
 // The control panel: 19 parameters (knobs, value displays, the two switches, the three
 // assignment buttons, the four mouse-axis menus and the two guide panels). `onChange` turns
-// the panel's values into the settings the engine reads on every audio callback; a plain
-// host setParameter leaves those settings alone until the next program switch or editor
-// change notifies the item.
+// the panel's values into the settings the engine reads on every audio callback. A stored
+// value is marked (`markChanged`) until its item is notified; the audio thread notifies the
+// items still marked at the start of its next callback (`applyMarked`), so host automation
+// reaches the engine by the next block, while the editor and program switches, which notify
+// at once, keep their own order (an axis on "user" copies the controller number of the
+// moment its menu is notified).
 //
-// Threads: `onChange` and `layout` run on the host's and editor's threads; the derived
-// settings are atomics read by the audio thread.
+// Threads: `layout` runs on the host's thread; `onChange` on the host's and editor's
+// threads and, through `applyMarked`, on the audio thread: it only stores atomics, so it
+// neither waits nor allocates. `markChanged` runs on any thread. The derived settings are
+// atomics read by the audio thread.
 #pragma once
 
 #include "engine/MidiTarget.h"
@@ -81,6 +86,11 @@ public:
     PanelGroup() : ParamGroup(kItemCount) {}
 
     int32_t onChange(int index) override;
+    // Marks item `index` as set without its notification; any thread, never waits.
+    void markChanged(int index);
+    // Notifies every marked item once, in index order (so "midi" before the menus, as at a
+    // program switch). Audio thread, at the start of a callback.
+    void applyMarked();
     void layout(int x0, int y0) override;
     // Paints the face of an assignment button (items 6-8); nothing for the others.
     void drawItem(int index, kit::DrawContext& context) override;
@@ -107,6 +117,7 @@ private:
     std::atomic<int32_t> controller{0};
     std::atomic<int32_t> targets[4] = {};
     std::atomic<float> sensitivityKnob{0.0f}; // the "sens" value the sensitivity derives from
+    std::atomic<uint32_t> marked{0};          // bit i: item i set since its last notification
 };
 
 } // namespace engine

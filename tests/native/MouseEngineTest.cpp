@@ -115,17 +115,19 @@ TEST_F(MouseEngineTest, PressBitAloneCountsAsDown) {
     EXPECT_EQ(plugin().mouseEngine().left().held.load(), 0);
 }
 
-TEST_F(MouseEngineTest, SwitchedOffItReadsNothingAndSendsNothing) {
+TEST_F(MouseEngineTest, SwitchedOffItReadsNothingAndEndsTheHeldPress) {
     press(kLeftButton);
     moveBy(0, -10);
+    EXPECT_EQ(block(), Messages{"E0 2E 48 00"});
     setNotified(core::kParamMouseOn, 0.0f);
+    EXPECT_EQ(block(), Messages{"E0 00 40 00"}) << "the bend comes back to its centre at once";
     const int reads = headless::cursorReads();
     releaseAndPoll(kLeftButton);
     EXPECT_EQ(headless::cursorReads(), reads) << "the poll does not read the cursor";
     EXPECT_TRUE(block().empty());
     setNotified(core::kParamMouseOn, 1.0f);
     plugin().pollMouse();
-    EXPECT_EQ(block(), Messages{"E0 00 40 00"}) << "the first poll after finds it released";
+    EXPECT_TRUE(block().empty()) << "the ended press sends nothing more";
 }
 
 TEST_F(MouseEngineTest, AudioCallbackMakesNoMouseCalls) {

@@ -153,4 +153,42 @@ TEST_F(ThreadingTest, NoteTextsReadWhileLearningAndSwitchingPrograms) {
     EXPECT_EQ(drawnMix, "");
 }
 
+// A poll thread sees the cursor with the left button up, then presses the button somewhere
+// else; the button never moves while held, so every travel the audio thread sends is zero,
+// the bend's centre. A press paired with an older poll's cursor or anchor would bend.
+TEST_F(ThreadingTest, HeldFlagCursorAndAnchorComeFromTheSamePolls) {
+    setNotified(core::kParamMouseOn, 1.0f);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bends{0};
+    std::atomic<int> offCentre{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            host.process();
+            for (const MidiBytes& m : host.takeMidi()) {
+                if (m[0] == 0xE0) {
+                    bends.fetch_add(1);
+                    if (m[1] != 0x00 || m[2] != 0x40) {
+                        offCentre.fetch_add(1);
+                    }
+                }
+            }
+        }
+    });
+    for (int i = 0; i < 300000; ++i) {
+        headless::setKeyDown(platform::kVkLeftButton, false);
+        headless::setCursor(100, 100 + i % 7);
+        plugin().pollMouse();
+        headless::setCursor(600, 500 + i % 13);
+        headless::setKeyDown(platform::kVkLeftButton, true);
+        plugin().pollMouse();
+        plugin().pollMouse();
+    }
+    stop.store(true);
+    audio.join();
+    headless::setKeyDown(platform::kVkLeftButton, false);
+    plugin().pollMouse();
+    EXPECT_GT(bends.load(), 0);
+    EXPECT_EQ(offCentre.load(), 0);
+}
+
 } // namespace

@@ -34,6 +34,7 @@ using platform::Rect;
 
 std::vector<ChildWindow::Impl*> liveWindows;
 bool refusing = false;
+std::function<void()> creationHook;
 std::deque<int> popupAnswers;
 std::function<void()> popupAction;
 std::vector<headless::PopupRecord> popups;
@@ -93,6 +94,9 @@ std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect
     // Listed last: a window that failed to be made must not stay in the table.
     std::unique_ptr<ChildWindow> window(new ChildWindow(std::move(impl)));
     liveWindows.push_back(window->self.get());
+    if (creationHook) {
+        creationHook();
+    }
     return window;
 }
 
@@ -165,6 +169,7 @@ void markWindowInvalid(platform::WindowHandle window, const platform::Rect& area
 void resetGui() {
     internal::resetGraphics();
     refusing = false;
+    creationHook = nullptr;
     popupAnswers.clear();
     popupAction = nullptr;
     popups.clear();
@@ -237,6 +242,10 @@ bool wheel(platform::WindowHandle window, platform::Point where, int delta) {
 
 void refuseWindows(bool refuse) {
     refusing = refuse;
+}
+
+void onWindowCreated(std::function<void()> hook) {
+    creationHook = std::move(hook);
 }
 
 void queuePopupAnswer(int entry) {

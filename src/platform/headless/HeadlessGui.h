@@ -76,6 +76,9 @@ void click(platform::WindowHandle window, platform::Point where);
 bool wheel(platform::WindowHandle window, platform::Point where, int delta);
 // Windows whose creation is refused (to test a failing system); off by default.
 void refuseWindows(bool refuse);
+// Runs on every window creation, on the creating thread, before the window is handed back:
+// a test steps in while an editor is half open. An empty function removes it.
+void onWindowCreated(std::function<void()> hook);
 
 // Popup menus answer the queued entries in order, then -1 (dismissed).
 void queuePopupAnswer(int entry);
