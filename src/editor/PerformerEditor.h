@@ -9,7 +9,8 @@
 // thread while its interface thread opens or closes the editor, so the frame and its
 // controls are made, replaced and deleted under `viewMutex`. setParameter never waits for
 // it: when the mutex is busy it marks the parameter, and the next idle shows the marked
-// values on the interface thread.
+// values on the interface thread. An axis menu set from any thread but the interface thread
+// is always left to the idle, because showing it polls the mouse.
 #pragma once
 
 #include "core/ParamIndex.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace kit {
 class Bitmap;
@@ -69,6 +71,8 @@ private:
     void showParameter(int32_t index);
     // Shows every marked parameter; interface thread.
     void showMarkedParameters();
+    // Leaves parameter `index` for the next idle to show; any thread, never waits.
+    void mark(int32_t index);
 
     core::PerformerEffect& effectObject;
     // Recursive: open gives each new control its value through setParameter, and a window's
@@ -77,6 +81,8 @@ private:
     std::array<kit::Control*, core::kNumParams> controls{};
     static constexpr int kMarkWords = (core::kNumParams + 31) / 32;
     std::array<std::atomic<uint32_t>, kMarkWords> marked{}; // bit i % 32 of word i / 32
+    // The thread that opens the editor and calls its idle: the host's interface thread.
+    std::atomic<std::thread::id> interfaceThread{};
     kit::Bitmap* background = nullptr;
     kit::Bitmap* keyTopBitmap = nullptr;
     kit::Bitmap* keyBottomBitmap = nullptr;

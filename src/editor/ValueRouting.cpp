@@ -9,6 +9,8 @@
 #include "kit/Frame.h"
 #include "kit/OptionMenu.h"
 
+#include <thread>
+
 namespace editor {
 
 namespace {
@@ -67,14 +69,26 @@ void PerformerEditor::setParameter(int32_t index, float) {
     if (index < 0 || index >= core::kNumParams) {
         return;
     }
+    // An axis menu's control polls the mouse before it shows a new target (system calls, and
+    // a release found then posts MIDI under the queue's mutex): only the interface thread
+    // does that. Another thread, perhaps the audio thread, leaves the menu to the next idle.
+    const bool menu = effectObject.parameterDescriptor(index)->kind == groups::kKindMenu;
+    if (menu && std::this_thread::get_id() != interfaceThread.load(std::memory_order_relaxed)) {
+        mark(index);
+        return;
+    }
     std::unique_lock<std::recursive_mutex> lock(viewMutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         // The interface thread is making or deleting the controls: never wait for it (this
         // may be the audio thread). The value is stored; the next idle shows it.
-        marked[index / 32].fetch_or(uint32_t{1} << (index % 32), std::memory_order_release);
+        mark(index);
         return;
     }
     showParameter(index);
+}
+
+void PerformerEditor::mark(int32_t index) {
+    marked[index / 32].fetch_or(uint32_t{1} << (index % 32), std::memory_order_release);
 }
 
 bool PerformerEditor::isMarked(int32_t index) const {

@@ -127,6 +127,27 @@ TEST_F(HostAutomationTest, MouseSwitchAndAxisTargetsFollowAutomation) {
     EXPECT_EQ(block(), Messages{});
 }
 
+// Showing an axis menu's new target polls the mouse first. The interface thread does that
+// at once; any other thread (the audio thread, during automation playback) makes no system
+// call and posts nothing: the menu waits for the next idle.
+TEST_F(HostAutomationTest, AxisMenuFromAnotherThreadWaitsForTheIdle) {
+    open();
+    holdLeftButton();
+    block();
+    const kit::Control& menu = *editor().control(core::kParamLeftY);
+    const int reads = headless::cursorReads();
+    automateFromAnotherThread(core::kParamLeftY, 2.0f);
+    EXPECT_EQ(headless::cursorReads(), reads) << "the mouse was polled on the host's thread";
+    EXPECT_EQ(menu.getValue(), 1.0f) << "shown before the idle";
+    EXPECT_TRUE(editor().isMarked(core::kParamLeftY));
+    idle();
+    EXPECT_EQ(menu.getValue(), 2.0f);
+
+    automate(core::kParamLeftY, 3.0f); // the interface thread: polled and shown at once
+    EXPECT_GT(headless::cursorReads(), reads + 1);
+    EXPECT_EQ(menu.getValue(), 3.0f);
+}
+
 TEST_F(HostAutomationTest, MouseSwitchedOffByTheHostBringsAHeldButtonsTargetsToRest) {
     open();
     automate(core::kParamLeftX, 6.0f); // "vol", controller 7
