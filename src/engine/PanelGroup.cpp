@@ -1,5 +1,6 @@
 #include "engine/PanelGroup.h"
 
+#include "groups/QwertyGroup.h"
 #include "groups/Truncate.h"
 #include "platform/Input.h"
 
@@ -24,25 +25,25 @@ using namespace groups;
 
 // clang-format off
 constexpr PanelRow kPanelRows[PanelGroup::kItemCount] = {
-    {"titleL",  "",     kKindGuidePanel,   0,   0,   0, 100, 180},
-    {"titleR",  "",     kKindGuidePanel,   0, 457,   0, 100, 180},
-    {"veloPD",  "",     kKindDisplay,      0, 488, 127,  66,  11},
-    {"velo",    "",     kKindKnob,         0, 463, 120,   0,  15},
-    {"tranPD",  "",     kKindDisplay,      0, 488, 151,  66,  11},
-    {"tran",    "",     kKindKnob,         0, 463, 144,   0,  15},
-    {"sustain", "sus",  kKindAssignButton, -2, 45, 176,  40,  10},
-    {"oct-",    "oct-", kKindAssignButton, -3, 470, 176, 24,  10},
-    {"oct+",    "oct+", kKindAssignButton, -4, 495, 176, 24,  10},
-    {"qwe on",  "",     kKindOnOff,        0, 535, 110,   0,   1},
-    {"mou on",  "",     kKindOnOff,        0, 535,  15,   0,   1},
-    {"sensPD",  "",     kKindDisplay,      0, 488,  60,  66,  11},
-    {"sens",    "",     kKindKnob,         0, 463,  53,   1, 100},
-    {"midiPD",  "",     kKindDisplay,      0, 488,  84,  66,  11},
-    {"midi",    "",     kKindKnob,         0, 463,  77,   0, 127},
-    {"leftX",   "",     kKindMenu,         0, 495,  28,  20,  10},
-    {"leftY",   "",     kKindMenu,         0, 528,  28,  20,  10},
-    {"rightX",  "",     kKindMenu,         0, 495,  38,  20,  10},
-    {"rightY",  "",     kKindMenu,         0, 528,  38,  20,  10},
+    {"titleL",  "",     kKindGuidePanel,   0,                    0,   0, 100, 180},
+    {"titleR",  "",     kKindGuidePanel,   0,                  457,   0, 100, 180},
+    {"veloPD",  "",     kKindDisplay,      0,                  488, 127,  66,  11},
+    {"velo",    "",     kKindKnob,         0,                  463, 120,   0,  15},
+    {"tranPD",  "",     kKindDisplay,      0,                  488, 151,  66,  11},
+    {"tran",    "",     kKindKnob,         0,                  463, 144,   0,  15},
+    {"sustain", "sus",  kKindAssignButton, kAssignSustain,      45, 176,  40,  10},
+    {"oct-",    "oct-", kKindAssignButton, kAssignOctaveDown,  470, 176,  24,  10},
+    {"oct+",    "oct+", kKindAssignButton, kAssignOctaveUp,    495, 176,  24,  10},
+    {"qwe on",  "",     kKindOnOff,        0,                  535, 110,   0,   1},
+    {"mou on",  "",     kKindOnOff,        0,                  535,  15,   0,   1},
+    {"sensPD",  "",     kKindDisplay,      0,                  488,  60,  66,  11},
+    {"sens",    "",     kKindKnob,         0,                  463,  53,   1, 100},
+    {"midiPD",  "",     kKindDisplay,      0,                  488,  84,  66,  11},
+    {"midi",    "",     kKindKnob,         0,                  463,  77,   0, 127},
+    {"leftX",   "",     kKindMenu,         0,                  495,  28,  20,  10},
+    {"leftY",   "",     kKindMenu,         0,                  528,  28,  20,  10},
+    {"rightX",  "",     kKindMenu,         0,                  495,  38,  20,  10},
+    {"rightY",  "",     kKindMenu,         0,                  528,  38,  20,  10},
 };
 // clang-format on
 
