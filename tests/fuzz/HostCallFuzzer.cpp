@@ -160,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 7:
-            effect->dispatcher(effect, vst::effSetProgram, 0, in.byte() % core::kNumPrograms, nullptr, 0.0f);
+            effect->dispatcher(effect, vst::effSetProgram, 0, in.byte() % core::kNumPrograms,
+                               nullptr, 0.0f);
             break;
         case 8:
             effect->dispatcher(effect, vst::effEditOpen, 0, 0, kParentWindow, 0.0f);

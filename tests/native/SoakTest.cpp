@@ -74,12 +74,14 @@ TEST(SoakTest, MillionCallbacksUnderThreeThreads) {
         for (int i = 0; !stop.load(); ++i) {
             const int note = 24 + static_cast<int>(random() % 84);
             if (random() % 4 == 0) {
-                plugin.qwertyGroup().selectedKey.store(static_cast<int>(random() % groups::QwertyGroup::kKeyCount));
+                plugin.qwertyGroup().selectedKey.store(
+                    static_cast<int>(random() % groups::QwertyGroup::kKeyCount));
             }
             plugin.pianoNoteOn(note);
             plugin.pianoNoteOff(note);
             if (random() % 3 == 0) {
-                plugin.qwertyGroup().selectedKey.store(static_cast<int>(random() % groups::QwertyGroup::kKeyCount));
+                plugin.qwertyGroup().selectedKey.store(
+                    static_cast<int>(random() % groups::QwertyGroup::kKeyCount));
                 plugin.learnFromButton(139 + static_cast<int32_t>(random() % 3));
             }
             headless::setCursor(static_cast<int>(random() % 1024),
@@ -94,7 +96,8 @@ TEST(SoakTest, MillionCallbacksUnderThreeThreads) {
     std::thread automation([&] {
         std::mt19937 random(11);
         while (!stop.load()) {
-            plugin.setParameter(core::kAssignmentFirst + static_cast<int32_t>(random() % groups::QwertyGroup::kKeyCount),
+            plugin.setParameter(core::kAssignmentFirst +
+                                    static_cast<int32_t>(random() % groups::QwertyGroup::kKeyCount),
                                 static_cast<float>(static_cast<int>(random() % 132) - 4));
             plugin.setParameter(core::kParamVelocity, static_cast<float>(random() % 100) / 99.0f);
             plugin.setParameter(core::kParamLeftX,

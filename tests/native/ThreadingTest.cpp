@@ -31,7 +31,8 @@ TEST_F(ThreadingTest, AudioAutomationAndMouseThreadsAtOnce) {
     std::thread automation([&] {
         for (int i = 0; i < 300; ++i) {
             host.dispatch(vst::effSetProgram, 0, i % 3);
-            plugin().setParameter(core::kAssignmentFirst + i % groups::QwertyGroup::kKeyCount, static_cast<float>(i % 90));
+            plugin().setParameter(core::kAssignmentFirst + i % groups::QwertyGroup::kKeyCount,
+                                  static_cast<float>(i % 90));
             plugin().setParameter(core::kParamLeftY,
                                   static_cast<float>(i % engine::PanelGroup::kMenuEntryCount));
             headless::setKeyDown(0x41 + i % 26, i % 2 == 0);
@@ -82,7 +83,8 @@ TEST_F(ThreadingTest, AutomationWhileTheEditorOpensAndCloses) {
             plugin().setParameter(core::kParamVelocity, static_cast<float>(i % 100) / 100.0f);
             plugin().setParameter(core::kParamLeftY,
                                   static_cast<float>(i % engine::PanelGroup::kMenuEntryCount));
-            plugin().setParameter(core::kAssignmentFirst + i % groups::QwertyGroup::kKeyCount, static_cast<float>(i % 128));
+            plugin().setParameter(core::kAssignmentFirst + i % groups::QwertyGroup::kKeyCount,
+                                  static_cast<float>(i % 128));
         }
     });
     for (int cycle = 0; cycle < 40; ++cycle) {
