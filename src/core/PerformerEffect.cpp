@@ -2,6 +2,7 @@
 
 #include "core/FactoryPresets.h"
 #include "groups/NoteText.h"
+#include "platform/HostText.h"
 
 #include <cstring>
 
@@ -114,12 +115,19 @@ void PerformerEffect::getParameterName(int32_t index, char* text) {
     if (d) {
         d->copyName(name, groups::kDescriptorTextSize);
     }
-    vst::copyText(text, name, vst::kMaxParamTextLength);
+    copyHostText(text, name);
 }
 
 void PerformerEffect::getParameterLabel(int32_t index, char* label) {
     const groups::ParamDescriptor* d = parameterDescriptor(index);
-    vst::copyText(label, d ? d->text : "", vst::kMaxParamTextLength);
+    copyHostText(label, d ? d->text : "");
+}
+
+void PerformerEffect::copyHostText(char* target, const char* text) {
+    // A layout's legends may be any character: the host reads them in its own encoding.
+    char converted[groups::kDescriptorTextSize];
+    platform::toHostText(text, converted, groups::kDescriptorTextSize);
+    vst::copyText(target, converted, vst::kMaxParamTextLength);
 }
 
 void PerformerEffect::getParameterDisplay(int32_t index, char* text) {

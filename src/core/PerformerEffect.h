@@ -114,6 +114,9 @@ public:
     int32_t screenHeight() const { return screenPixelsY; }
 
 private:
+    // Copies a parameter's name or label for the host, in the host's encoding, cut to the
+    // interface's length.
+    static void copyHostText(char* target, const char* text);
     void initPresets();
     groups::SpecialTexts specialTexts();
     // Repaints key k's button after its assignment changed by learning.
