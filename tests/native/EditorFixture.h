@@ -89,4 +89,23 @@ protected:
     int parentWindow = 0; // stands for the host's window; only its address is used
 };
 
+// An editor open and painted, with the host's calls and MIDI of the opening taken away: the
+// starting point of tests that click, drag and turn the editor's controls.
+class OpenEditorTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        headless::paintAll(open());
+        host.takeCalls();
+        host.takeMidi();
+    }
+    void TearDown() override { editor().setKnobMode(kit::kCircularMode); }
+
+    // What the next audio block sends.
+    std::vector<std::string> midi() {
+        host.process();
+        return hex(host.takeMidi());
+    }
+};
+
 } // namespace testing_host

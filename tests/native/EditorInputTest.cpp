@@ -3,6 +3,8 @@
 // platform delivers input as Windows does: the key state names the physical buttons, the
 // window messages the logical ones.
 #include "EditorFixture.h"
+#include "core/ParamIndex.h"
+#include "groups/KeyNames.h"
 #include "kit/ParamDisplay.h"
 
 #include <cmath>
@@ -25,11 +27,11 @@ constexpr Point kVeloKnob{470, 130};
 constexpr Point kTranKnob{470, 154};
 constexpr Point kSensKnob{470, 63};
 constexpr Point kMidiKnob{470, 87};
-constexpr int32_t kKeyboardOn = 142;
-constexpr int32_t kMouseOn = 143;
-constexpr int32_t kLeftY = 149;
-constexpr int32_t kVelo = 136;
-constexpr int32_t kAssignmentOfQ = 214 + 15;
+constexpr int32_t kKeyboardOn = core::kParamKeyboardOn;
+constexpr int32_t kMouseOn = core::kParamMouseOn;
+constexpr int32_t kLeftY = core::kParamLeftY;
+constexpr int32_t kVelo = core::kParamVelocity;
+constexpr int32_t kAssignmentOfQ = core::kAssignmentFirst + groups::kKeyQ;
 
 MouseStep physicalRightAt(int x, int y) {
     MouseStep s;
@@ -39,20 +41,8 @@ MouseStep physicalRightAt(int x, int y) {
     return s;
 }
 
-class EditorInputTest : public EditorTest {
+class EditorInputTest : public OpenEditorTest {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        headless::paintAll(open());
-        host.takeCalls();
-        host.takeMidi();
-    }
-    void TearDown() override { editor().setKnobMode(kit::kCircularMode); }
-
-    std::vector<std::string> midi() {
-        host.process();
-        return hex(host.takeMidi());
-    }
     // The gesture calls (begin, automate, end) since the last call, as "opcode index value".
     std::vector<std::string> gestures() {
         std::vector<std::string> all;

@@ -33,20 +33,8 @@ MouseStep leftAt(int x, int y) {
     return s;
 }
 
-class EditorRoutingTest : public EditorTest {
+class EditorRoutingTest : public OpenEditorTest {
 protected:
-    void SetUp() override {
-        EditorTest::SetUp();
-        headless::paintAll(open());
-        host.takeCalls();
-        host.takeMidi();
-    }
-    void TearDown() override { editor().setKnobMode(kit::kCircularMode); }
-
-    std::vector<std::string> midi() {
-        host.process();
-        return hex(host.takeMidi());
-    }
     // (index, value) of every audioMasterAutomate since the last call.
     std::vector<std::pair<int32_t, float>> automation() {
         std::vector<std::pair<int32_t, float>> all;
