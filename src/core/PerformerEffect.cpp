@@ -120,7 +120,11 @@ void PerformerEffect::getParameterName(int32_t index, char* text) {
 
 void PerformerEffect::getParameterLabel(int32_t index, char* label) {
     const groups::ParamDescriptor* d = parameterDescriptor(index);
-    copyHostText(label, d ? d->text : "");
+    char text[groups::kDescriptorTextSize] = "";
+    if (d) {
+        d->copyLabel(text, groups::kDescriptorTextSize);
+    }
+    copyHostText(label, text);
 }
 
 void PerformerEffect::copyHostText(char* target, const char* text) {

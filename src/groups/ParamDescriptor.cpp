@@ -17,11 +17,10 @@ void copyDescriptorText(char* target, const char* source) {
 
 namespace {
 
-// The bytes of `name` are shared with readers on other threads, so each is accessed whole
-// as an atomic. A byte stored with release carries the writer's odd version with it, and
-// the reader's second look at the version comes after its acquire loads: so a reader that
-// saw any byte of a write in progress also sees the version changed. (On x86 both are plain
-// moves.)
+// The bytes of `name` and `text` are shared with readers on other threads, so each is accessed
+// whole as an atomic. A byte stored with release carries the writer's odd version with it, and the
+// reader's second look at the version comes after its acquire loads: so a reader that saw any byte
+// of a write in progress also sees the version changed. (On x86 both are plain moves.)
 char loadByte(const char& c) {
     return __atomic_load_n(&c, __ATOMIC_ACQUIRE);
 }
@@ -31,7 +30,7 @@ void storeByte(char& c, char value) {
 
 } // namespace
 
-void ParamDescriptor::setName(const char* newName) {
+void ParamDescriptor::writeShared(char (&field)[kDescriptorTextSize], const char* source) {
     uint32_t version = nameVersion.load(std::memory_order_relaxed);
     while ((version & 1) != 0 ||
            !nameVersion.compare_exchange_weak(version, version + 1, std::memory_order_acquire,
@@ -42,18 +41,19 @@ void ParamDescriptor::setName(const char* newName) {
         version = nameVersion.load(std::memory_order_relaxed);
     }
     int n = 0;
-    if (newName) {
-        for (; n < kDescriptorTextSize - 1 && newName[n] != '\0'; ++n) {
-            storeByte(name[n], newName[n]);
+    if (source) {
+        for (; n < kDescriptorTextSize - 1 && source[n] != '\0'; ++n) {
+            storeByte(field[n], source[n]);
         }
     }
     for (; n < kDescriptorTextSize; ++n) {
-        storeByte(name[n], '\0');
+        storeByte(field[n], '\0');
     }
     nameVersion.store(version + 2, std::memory_order_release);
 }
 
-void ParamDescriptor::copyName(char* target, int size) const {
+void ParamDescriptor::readShared(const char (&field)[kDescriptorTextSize], char* target,
+                                 int size) const {
     if (!target || size <= 0) {
         return;
     }
@@ -64,7 +64,7 @@ void ParamDescriptor::copyName(char* target, int size) const {
             continue;
         }
         for (int i = 0; i < count; ++i) {
-            target[i] = loadByte(name[i]);
+            target[i] = loadByte(field[i]);
         }
         if (nameVersion.load(std::memory_order_relaxed) == before) {
             break;
@@ -77,7 +77,7 @@ ParamDescriptor& ParamDescriptor::set(int32_t newKind, int32_t newX, int32_t new
                                       const char* newName, const char* newText, int32_t newCode,
                                       int32_t newWidth, int32_t newHeight, int32_t newLink) {
     setName(newName);
-    copyDescriptorText(text, newText);
+    setLabel(newText);
     kind = newKind;
     code = newCode;
     link.store(newLink, std::memory_order_relaxed);

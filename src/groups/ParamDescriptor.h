@@ -48,16 +48,20 @@ struct ParamDescriptor {
     int32_t width;
     int32_t height;
     std::atomic<int32_t> pressedNote;
-    std::atomic<uint32_t> nameVersion{0}; // odd while a writer is changing `name`
+    std::atomic<uint32_t> nameVersion{0}; // odd while a writer is changing `name` or `text`
 
     // Fills every field but `pressedNote`, which keeps its value.
     ParamDescriptor& set(int32_t kind, int32_t x, int32_t y, const char* name, const char* text,
                          int32_t code, int32_t width, int32_t height, int32_t link);
-    // Any thread; concurrent writers take turns, the last one's text stays.
-    void setName(const char* newName);
-    // Any thread: a whole text as some write left it, never a mix of two; at most
-    // `size` - 1 characters and the NUL.
-    void copyName(char* target, int size) const;
+    // `name` and `text` change while other threads may read them (a key's note text by
+    // learning and program switches, a key's legends when the keyboard layout changes).
+    // Writes: any thread but the audio thread; concurrent writers take turns, the last one's
+    // text stays. Reads: any thread, a whole text as some write left it, never a mix of two;
+    // at most `size` - 1 characters and the NUL.
+    void setName(const char* newName) { writeShared(name, newName); }
+    void copyName(char* target, int size) const { readShared(name, target, size); }
+    void setLabel(const char* newText) { writeShared(text, newText); }
+    void copyLabel(char* target, int size) const { readShared(text, target, size); }
 
     // `code` and `link` mean different things for different items; these name each use.
     // A computer key: the virtual-key code it is polled with.
@@ -70,6 +74,11 @@ struct ParamDescriptor {
     void setKeyState(int32_t state) { link.store(state, std::memory_order_relaxed); }
     // An assignment button ("sustain", "oct-", "oct+"): the code it gives a computer key.
     int32_t specialAssignment() const { return link.load(std::memory_order_relaxed); }
+
+private:
+    // A sequence lock over both texts, counted by `nameVersion`.
+    void writeShared(char (&field)[kDescriptorTextSize], const char* source);
+    void readShared(const char (&field)[kDescriptorTextSize], char* target, int size) const;
 };
 
 } // namespace groups

@@ -32,7 +32,7 @@ int QwertyGroup::scanCode(int key) {
 void QwertyGroup::setKeyLegends(int key, const char* name, const char* text) {
     ParamDescriptor& d = descriptor(key);
     d.setName(name);
-    copyDescriptorText(d.text, text);
+    d.setLabel(text);
 }
 
 bool QwertyGroup::followLayout(platform::KeyboardLayout layout) {

@@ -174,6 +174,44 @@ TEST_F(KeyboardLayoutTest, LayoutChangesWhileTheAudioThreadPlays) {
     EXPECT_EQ(sounding, 0) << "every Note On has its note-off";
 }
 
+// A host thread asks for the keys' names and labels while the layout changes under them:
+// every answer is one layout's whole text, never a mix of two.
+TEST_F(KeyboardLayoutTest, LegendsReadWhileTheLayoutChanges) {
+    constexpr int32_t kKey = 38; // ";" on US, "Ö" on German
+    auto legends = [&] {
+        char name[64] = {};
+        char label[64] = {};
+        host.dispatch(vst::effGetParamName, core::kQwertyFirst + kKey, 0, name);
+        host.dispatch(vst::effGetParamLabel, core::kQwertyFirst + kKey, 0, label);
+        return std::string(name) + "|" + label;
+    };
+    switchLayout(headless::germanLayout());
+    const std::string german = legends();
+    switchLayout(headless::usLayout());
+    const std::string us = legends();
+    ASSERT_NE(german, us);
+
+    std::atomic<bool> stop{false};
+    std::string mixed;
+    std::thread reader([&] {
+        while (!stop.load() && mixed.empty()) {
+            char text[64] = {};
+            host.dispatch(vst::effGetParamLabel, core::kQwertyFirst + kKey, 0, text);
+            const std::string label = text;
+            if (label != us.substr(us.find('|') + 1) &&
+                label != german.substr(german.find('|') + 1)) {
+                mixed = label;
+            }
+        }
+    });
+    for (int i = 0; i < 400; ++i) {
+        switchLayout(i % 2 ? headless::usLayout() : headless::germanLayout());
+    }
+    stop.store(true);
+    reader.join();
+    EXPECT_EQ(mixed, "");
+}
+
 class KeyboardLayoutEditorTest : public EditorTest {};
 
 TEST_F(KeyboardLayoutEditorTest, OpenEditorFollowsALayoutChangeAtIdle) {
