@@ -319,8 +319,15 @@ TEST_F(HostMenuTest, MidiOutNoneLeavesTheHostAMonitor) {
     const std::string refusal = answerMessageBox();
     EXPECT_NE(refusal.find("no MIDI output port 98"), std::string::npos) << refusal;
     EXPECT_TRUE(says("-- MIDI out unchanged: no MIDI output port 98")) << host.output();
-    press('A');
-    EXPECT_TRUE(says("90 3C 7F 00  Note On  C3 vel 127")) << host.output();
+    // The key is injected, not typed: a key injected at once after the box is answered goes
+    // unseen (as the window takes the focus back, Wine brings its key state in line with the
+    // X server's, where injected keys are up). A key pressed again a moment later is played.
+    bool played = false;
+    for (int attempt = 0; attempt < 5 && !played; ++attempt) {
+        press('A');
+        played = says("90 3C 7F 00  Note On  C3 vel 127", 1000);
+    }
+    EXPECT_TRUE(played) << host.output();
     stop();
 }
 

@@ -1,5 +1,7 @@
 #include "AudioClock.h"
 
+#include <windows.h>
+
 #include <chrono>
 
 namespace host {
@@ -41,7 +43,16 @@ void AudioClock::run() {
         if (now - next > 20 * period) {
             next = now; // fell far behind (a stalled machine): resume the pace, skip no blocks
         }
-        std::this_thread::sleep_until(next);
+        // Sleep, not a wait on a kernel object (what sleep_until comes down to with this
+        // runtime's threads): under Wine every such wait is a round trip to its server, one
+        // per block, where Sleep stays in the process. Both count in whole milliseconds;
+        // rounded to the nearest, no block starts more than half a millisecond early, and the
+        // pace is that of `next`, so nothing drifts.
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            next - Clock::now() + std::chrono::microseconds(500));
+        if (wait.count() > 0) {
+            Sleep(static_cast<DWORD>(wait.count()));
+        }
     }
 }
 

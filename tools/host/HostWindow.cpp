@@ -498,8 +498,12 @@ bool HostWindow::tableShown() const {
 }
 
 void HostWindow::pump(int waitMs) {
-    if (waitMs > 0) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(waitMs), QS_ALLINPUT);
+    // Each call empties the queue, and whatever comes after it ends the wait: a wait that
+    // ends without news leaves nothing to look at. An idle window then costs one wait per
+    // call, not a wait and a look (under Wine, each a round trip to its server).
+    if (waitMs > 0 && MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(waitMs),
+                                                QS_ALLINPUT) == WAIT_TIMEOUT) {
+        return;
     }
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {

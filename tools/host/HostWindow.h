@@ -75,7 +75,7 @@ public:
     bool tableShown() const; // the keys window is open
 
     // Dispatches the messages that wait for this thread, waiting at most `waitMs` for the
-    // first one to arrive.
+    // first one to arrive; returns at once when none came in that time.
     static void pump(int waitMs);
 
 private:

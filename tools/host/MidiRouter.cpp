@@ -5,9 +5,11 @@
 namespace host {
 
 namespace {
-// How long the router's thread sleeps when nobody wakes it: MIDI from the audio thread
-// comes with a wake, so this only bounds the wait of messages from anywhere else.
-constexpr auto kIdleLook = std::chrono::milliseconds(20);
+// How long the router's thread sleeps when nobody wakes it. While the clock runs, its wake
+// after every block takes whatever arrived, from whichever thread, so this only bounds the
+// wait of a message handed over while the clock does not run. Each look is a wake-up of an
+// idle host (and, under Wine, a round trip to its server): few of them.
+constexpr auto kIdleLook = std::chrono::milliseconds(250);
 constexpr size_t kMonitorLimit = 100000; // the main thread takes the list 30 times a second
 } // namespace
 

@@ -4,10 +4,11 @@
 // when one is open (whose driver may make it wait), to the host's record of sounding notes,
 // and to a list that the main thread takes for the monitor.
 //
-// The router's thread sleeps until the audio clock, after a block that sent MIDI, wakes it
-// (wake): an idle host then costs no wake-ups of its own, where polling every millisecond
-// cost a thousand a second. Without a wake it still looks every kIdleLook, so a message
-// handed over by another thread is never held for long.
+// The router's thread sleeps until the audio clock, after a block, wakes it (wake) if
+// anything arrived since the last wake, from the audio thread or any other: an idle host then
+// costs almost no wake-ups of its own, where polling every millisecond cost a thousand a
+// second. Without a wake it still looks every kIdleLook, for a message handed over while the
+// clock does not run.
 //
 // Threads: receive on any thread (the audio thread); wake on the audio clock's thread after
 // processReplacing has returned; everything else on the main thread.
