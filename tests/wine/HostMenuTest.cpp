@@ -161,12 +161,6 @@ protected:
         }
         const std::string text = textOf(box) + "\n" + dialogText(box);
         PostMessageA(box, WM_COMMAND, IDOK, 0);
-        // The host's window takes the focus back, and Wine resets its key state when a window
-        // takes the focus: keys pressed before that settles are lost.
-        for (int i = 0; i < 100 && IsWindow(box); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         return text;
     }
 
