@@ -40,8 +40,13 @@ protected:
     }
 
     // The MIDI that has reached the host once the audio thread delivered the queue.
+    // Waits for a few audio blocks: 50 ms and at least 18 blocks, however late the clock.
     std::vector<Bytes> midi() {
-        Sleep(50); // a few audio blocks
+        const int64_t until = clock->blocks() + 18;
+        Sleep(50);
+        for (int waited = 0; clock->blocks() < until && waited < 2000; waited += 5) {
+            Sleep(5);
+        }
         return takeBytes();
     }
 };
@@ -73,6 +78,9 @@ TEST_F(EditorClickTest, KeyLearnsThePianoNoteClickedAfterIt) {
     click(kPianoE3);
     EXPECT_EQ(plugin->getParameter(kAssignmentOfQ), 64.0f);
     EXPECT_EQ(plugin->text(vst::effGetParamName, kAssignmentOfQ), "E3");
+    // The clicks gave the editor's window the focus, and Wine brings its key state in line
+    // with the X server's as a window takes the focus: the key goes down once that settled.
+    Sleep(300);
     midi();
     ASSERT_TRUE(input.keyDown('Q'));
     EXPECT_EQ(midi(), std::vector<Bytes>{noteOn(64)});
