@@ -20,6 +20,7 @@
 #include "engine/PanelGroup.h"
 #include "groups/PianoGroup.h"
 #include "groups/QwertyGroup.h"
+#include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Window.h"
 #include "vst/AudioEffectX.h"
@@ -123,6 +124,9 @@ private:
     void finishLearning(int key);
     void repaintKey(int key);
 
+    // First, so that the key state is readable before anything polls it and until the last
+    // poll is over.
+    platform::InputWatch inputWatch;
     engine::MidiOutput midi;
     engine::PanelGroup panel;
     groups::PianoGroup piano;

@@ -4,7 +4,8 @@
 // (see headless/HeadlessInput.h).
 //
 // Threads: keyState is called from the audio thread and must stay a plain read; the others
-// run on whichever thread asks.
+// run on whichever thread asks. InputWatch is made and ended on the host's thread that makes
+// and deletes plug-in instances.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,18 @@ namespace platform {
 struct Point {
     int32_t x = 0;
     int32_t y = 0;
+};
+
+// Keeps the system's key and button state readable by keyState while any instance lives.
+// Where reading it means a request to a display server (X11), a thread of the platform
+// layer watches the keys and keyState reads what it saw; the first watch starts it and the
+// last one ends it. On Windows and the headless build it does nothing.
+class InputWatch {
+public:
+    InputWatch();
+    ~InputWatch();
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
 };
 
 // Virtual-key codes of the two mouse buttons as the system reports them physically.

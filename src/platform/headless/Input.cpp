@@ -35,6 +35,10 @@ void setMouseButtons(bool left, bool right, bool middle) {
 
 namespace platform {
 
+// The system keeps the key state by itself.
+InputWatch::InputWatch() = default;
+InputWatch::~InputWatch() = default;
+
 int16_t keyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) {
         return 0;

@@ -4,6 +4,10 @@
 
 namespace platform {
 
+// The system keeps the key state by itself.
+InputWatch::InputWatch() = default;
+InputWatch::~InputWatch() = default;
+
 int16_t keyState(int virtualKey) {
     return static_cast<int16_t>(GetAsyncKeyState(virtualKey));
 }

@@ -1,0 +1,1 @@
+// PLACEHOLDER (skeleton): replaced by the x11 input work before anything lands.
