@@ -158,9 +158,10 @@ private:
         if (!XQueryExtension(display, "XInputExtension", &inputOpcode, &event, &error)) {
             return false;
         }
+        // 2.1 is the first version whose raw events reach the root window during grabs.
         int major = 2;
         int minor = 2;
-        if (XIQueryVersion(display, &major, &minor) != Success || major < 2) {
+        if (XIQueryVersion(display, &major, &minor) != Success || (major == 2 && minor < 1)) {
             return false;
         }
         // Raw events through the master devices: each physical event once, whichever
