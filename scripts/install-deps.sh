@@ -12,6 +12,7 @@ packages=(
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 # zabrin.dll, 64-bit and 32-bit
     wine wine64                         # runs the Windows test programs and the host
     xvfb xauth                          # a virtual display for Wine's windows
+    x11-xkb-utils                       # setxkbmap: the X11 tests' German and French layouts
     fonts-liberation                    # the fonts Wine substitutes for Arial
     imagemagick                         # turns window captures into PNG
     python3                             # packs and checks the release zip
