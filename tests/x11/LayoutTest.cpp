@@ -40,6 +40,10 @@ constexpr LegendCase kFrench[] = {
     {0x03, "é", "2", false},  {0x0B, "à", "0", false}, {0x1A, "^", "¨", false},
     {0x28, "ù", "%", false},  {0x35, "!", "§", false}, {0x32, ",", "?", false},
 };
+constexpr LegendCase kRussian[] = {
+    {0x10, "й", "Й", true},   {0x27, "ж", "Ж", true},  {0x29, "ё", "Ё", true},
+    {0x03, "2", "\"", false}, {0x35, ".", ",", false},
+};
 // clang-format on
 
 // The US layout's code for each of the 47 character keys' places.
@@ -117,8 +121,14 @@ TEST_F(LayoutTest, LegendsFollowTheLayoutWhileTheCodesStayThoseOfThePlaces) {
     expectLegends(french, std::begin(kFrench), std::end(kFrench));
     expectPlaces(french);
 
+    ASSERT_TRUE(xtest::setLayout("-layout ru"));
+    const platform::KeyboardLayout russian = layoutAfter(french);
+    EXPECT_NE(russian, us);
+    expectLegends(russian, std::begin(kRussian), std::end(kRussian));
+    expectPlaces(russian);
+
     ASSERT_TRUE(xtest::setLayout("-layout us"));
-    EXPECT_EQ(layoutAfter(french), us) << "the same layout is the same identity";
+    EXPECT_EQ(layoutAfter(russian), us) << "the same layout is the same identity";
     expectLegends(us, std::begin(kUs), std::end(kUs));
     // A layout once in force still answers for itself, as a layout handle does.
     expectLegends(german, std::begin(kGerman), std::end(kGerman));

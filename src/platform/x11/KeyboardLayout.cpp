@@ -5,11 +5,11 @@
 // they change (see Published.h); the platform calls only load what it published.
 #include "platform/KeyboardLayout.h"
 
+#include "platform/x11/KeysymUnicode.h"
 #include "platform/x11/Published.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 
 #include <atomic>
 #include <cstring>
@@ -34,49 +34,6 @@ constexpr uint8_t kUsVirtualKeys[] = {
     0xA4, 0x20, 0x14,                               // 0x38: left alt, space, caps lock
 };
 // clang-format on
-
-// The spacing accent that a dead key stands for, by its keysym's offset from dead_grave.
-constexpr uint16_t kDeadAccents[] = {
-    0x0060, 0x00B4, 0x005E, 0x007E, 0x00AF, 0x02D8, 0x02D9, // grave to abovedot
-    0x00A8, 0x02DA, 0x02DD, 0x02C7, 0x00B8, 0x02DB,         // diaeresis to ogonek
-};
-
-// Keysyms outside Latin-1 and the Unicode range that European layouts put on the main
-// block's first two levels.
-struct KeysymCharacter {
-    uint16_t keysym;
-    uint16_t character;
-};
-constexpr KeysymCharacter kOtherKeysyms[] = {
-    {0x13BC, 0x0152}, {0x13BD, 0x0153}, {0x13BE, 0x0178}, // OE, oe, Ydiaeresis (Latin-9)
-    {0x01A1, 0x0104}, {0x01A3, 0x0141}, {0x01A6, 0x015A}, {0x01AC, 0x0179}, {0x01AF, 0x017B},
-    {0x01B1, 0x0105}, {0x01B3, 0x0142}, {0x01B6, 0x015B}, {0x01BC, 0x017A}, {0x01BF, 0x017C},
-    {0x01C6, 0x0106}, {0x01CA, 0x0118}, {0x01D1, 0x0143}, {0x01E6, 0x0107}, {0x01EA, 0x0119},
-    {0x01F1, 0x0144}, // Polish letters (Latin-2)
-    {0x01A9, 0x0160}, {0x01AE, 0x017D}, {0x01B9, 0x0161}, {0x01BE, 0x017E}, {0x01C8, 0x010C},
-    {0x01E8, 0x010D}, {0x01CF, 0x010E}, {0x01EF, 0x010F}, {0x01CC, 0x011A}, {0x01EC, 0x011B},
-    {0x01D2, 0x0147}, {0x01F2, 0x0148}, {0x01D8, 0x0158}, {0x01F8, 0x0159}, {0x01AB, 0x0164},
-    {0x01BB, 0x0165}, {0x01D9, 0x016E}, {0x01F9, 0x016F}, // Czech and Slovak letters
-    {0x20AC, 0x20AC},                                     // the euro sign
-};
-
-uint32_t keysymCharacter(KeySym keysym) {
-    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) {
-        return static_cast<uint32_t>(keysym); // Latin-1 keysyms are their characters
-    }
-    if (keysym >= 0x01000000 && keysym <= 0x0110FFFF) {
-        return static_cast<uint32_t>(keysym - 0x01000000);
-    }
-    if (keysym >= XK_dead_grave && keysym <= XK_dead_ogonek) {
-        return kDeadAccents[keysym - XK_dead_grave];
-    }
-    for (const KeysymCharacter& row : kOtherKeysyms) {
-        if (row.keysym == keysym) {
-            return row.character;
-        }
-    }
-    return 0;
-}
 
 void encodeUtf8(uint32_t c, char (&out)[KeyCharacters::kSize]) {
     int n = 0;
@@ -153,8 +110,8 @@ KeyCharacters keyCharacters(XkbDescPtr map, int keycode, int activeGroup) {
     const KeySym plain = levelKeysym(map, keycode, group, 0);
     const KeySym shifted =
         levelKeysym(map, keycode, group, shiftLevel(XkbKeyKeyType(map, keycode, group)));
-    encodeUtf8(keysymCharacter(plain), characters.plain);
-    encodeUtf8(keysymCharacter(shifted), characters.shifted);
+    encodeUtf8(x11::keysymCharacter(plain), characters.plain);
+    encodeUtf8(x11::keysymCharacter(shifted), characters.shifted);
     KeySym lower = NoSymbol;
     KeySym upper = NoSymbol;
     XConvertCase(plain, &lower, &upper);
