@@ -324,3 +324,21 @@ TEST_F(EditorPaintTest, Picture) {
     idle(3);
     writePpm(shot(), path);
 }
+
+TEST_F(EditorMenuTest, MenuWhosePointerGrabIsRefusedAnswersAtOnce) {
+    ASSERT_NE(open(), 0u);
+    idle(3);
+    // Another client (the host's own menu, say) holds the pointer.
+    ASSERT_EQ(XGrabPointer(display, parent, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                           None, None, CurrentTime),
+              GrabSuccess);
+    XSync(display, False);
+    const char* const entries[] = {"one", "two"};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(plugin().performerEditor()->getFrame()->popupMenu({10, 10}, entries, 2, 0), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    XWindowAttributes none{};
+    EXPECT_EQ(hands.waitForPopup(0, &none), 0u);
+}
