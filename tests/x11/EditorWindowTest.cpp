@@ -342,3 +342,77 @@ TEST_F(EditorMenuTest, MenuWhosePointerGrabIsRefusedAnswersAtOnce) {
     XWindowAttributes none{};
     EXPECT_EQ(hands.waitForPopup(0, &none), 0u);
 }
+
+// The kit's tracking loops follow the held button through the key watch's state and the
+// pointer through the window: the host's idle that handles the press stays in the loop until
+// the release, while the host's audio thread goes on.
+class EditorTrackingTest : public EditorWindowTest {
+protected:
+    // Runs `user` on another thread while this one idles as a host's interface thread and a
+    // third one runs audio blocks.
+    void withHands(const std::function<void(Hands&)>& user) {
+        std::atomic<bool> done{false};
+        std::thread audio([&] {
+            while (!done) {
+                effect->processReplacing(effect, nullptr, nullptr, 128);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
+        std::thread hand([&] {
+            Hands own;
+            user(own);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            done = true;
+        });
+        while (!done) {
+            dispatch(vst::effEditIdle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        hand.join();
+        audio.join();
+    }
+};
+
+TEST_F(EditorTrackingTest, HeldPianoKeySoundsUntilReleasedAndAKnobFollowsTheDrag) {
+    ASSERT_NE(open(), 0u);
+    idle(3);
+    takeMidi();
+    std::vector<std::string> whileHeld;
+    withHands([&](Hands& own) {
+        own.moveTo(kParentX + kPianoC3X, kParentY + kPianoC3Y);
+        XTestFakeButtonEvent(own.display, 1, True, 0);
+        XSync(own.display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            whileHeld = midi;
+        }
+        XTestFakeButtonEvent(own.display, 1, False, 0);
+        XSync(own.display, False);
+    });
+    EXPECT_EQ(whileHeld, std::vector<std::string>{"90 3C 7F"});
+    EXPECT_EQ(takeMidi(), (std::vector<std::string>{"90 3C 7F", "90 3C 00"}));
+
+    kit::Control* knob =
+        plugin().performerEditor()->getFrame()->findControl({kSensitivityKnobX, kSensitivityKnobY});
+    ASSERT_NE(knob, nullptr);
+    effect->setParameter(effect, knob->getTag(), 0.0f);
+    const kit::Rect k = knob->getSize();
+    const int centreX = kParentX + (k.left + k.right) / 2;
+    const int centreY = kParentY + (k.top + k.bottom) / 2;
+    float duringDrag = -1.0f;
+    withHands([&](Hands& own) {
+        own.moveTo(centreX, centreY);
+        XTestFakeButtonEvent(own.display, 1, True, 0);
+        XSync(own.display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        own.moveTo(centreX + 30, centreY - 30); // up and to the right: past half way
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        duringDrag = parameter(knob->getTag());
+        XTestFakeButtonEvent(own.display, 1, False, 0);
+        XSync(own.display, False);
+    });
+    EXPECT_GT(duringDrag, 0.5f);
+    EXPECT_LT(duringDrag, 1.0f);
+    EXPECT_EQ(parameter(knob->getTag()), duringDrag);
+}
