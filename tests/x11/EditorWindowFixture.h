@@ -154,7 +154,9 @@ protected:
             dispatch(vst::effClose);
         }
         if (display) {
-            XDestroyWindow(display, parent);
+            if (parent) {
+                XDestroyWindow(display, parent);
+            }
             XCloseDisplay(display);
         }
         current = nullptr;

@@ -185,6 +185,25 @@ TEST_F(EditorPaintTest, RepaintsWhatTheServerAndOtherThreadsAsk) {
     XFreeGC(display, gc);
 }
 
+TEST_F(EditorPaintTest, HostWindowDestroyedBeforeTheEditorCloses) {
+    ASSERT_NE(open(), 0u);
+    idle(3);
+    // Some hosts destroy their window, and the editor's with it, before effEditClose; the
+    // editor then has changes to draw. Requests to the dead window would be X errors, which
+    // end the process under Xlib's default handler.
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    parent = 0;
+    kit::Control* knob = frame().findControl({kSensitivityKnobX, kSensitivityKnobY});
+    ASSERT_NE(knob, nullptr);
+    effect->setParameter(effect, knob->getTag(), 0.25f);
+    idle(3);
+    effect->setParameter(effect, knob->getTag(), 0.75f);
+    idle(3);
+    dispatch(vst::effEditClose);
+    EXPECT_EQ(plugin().getEditorWindow(), nullptr);
+}
+
 class EditorClickTest : public EditorWindowTest {};
 
 TEST_F(EditorClickTest, PianoKeyPlaysAndSwitchToggles) {

@@ -30,6 +30,7 @@ struct ChildWindow::Impl {
     int slot = -1;  // in the invalidation table
     Rect exposed{}; // asked for by the X server, not painted yet
     std::deque<XButtonEvent> clicks;
+    bool gone = false; // destroyed with the host's window: no more requests to it
 };
 
 } // namespace platform
@@ -106,8 +107,16 @@ void noteEventFor(ChildWindow::Impl& w, const XEvent& event, bool keepClicks) {
                            event.xexpose.y + event.xexpose.height});
         break;
     case ButtonPress:
-        if (keepClicks) {
+        if (keepClicks && !w.gone) {
             w.clicks.push_back(event.xbutton);
+        }
+        break;
+    case DestroyNotify:
+        // The host destroyed its window, and ours with it, before closing the editor.
+        if (event.xdestroywindow.window == w.window) {
+            w.gone = true;
+            w.clicks.clear();
+            w.surface->detach();
         }
         break;
     default:
@@ -311,7 +320,7 @@ ChildWindow::~ChildWindow() {
     if (self->surface) {
         self->surface->detach(); // canvases still open draw into memory only
     }
-    if (self->window) {
+    if (self->window && !self->gone) {
         // The host may have destroyed its window, and ours with it, already.
         CatchErrors guard(self->display);
         XDestroyWindow(self->display, self->window);
@@ -328,12 +337,13 @@ std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect
         return nullptr;
     }
     std::unique_ptr<ChildWindow> made(new ChildWindow(std::unique_ptr<Impl>(
-        new Impl{display, 0, parentWindow, events, width, height, nullptr, -1, {}, {}})));
+        new Impl{display, 0, parentWindow, events, width, height, nullptr, -1, {}, {}, false})));
     Impl& w = *made->self;
     CatchErrors guard(display);
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None; // the frame paints every pixel: no flash of grey
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            StructureNotifyMask;
     w.window =
         XCreateWindow(display, parentWindow, area.left, area.top, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -376,14 +386,15 @@ Point ChildWindow::cursor() const {
     int x = 0;
     int y = 0;
     unsigned int mask = 0;
-    if (!XQueryPointer(self->display, self->window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
+    if (self->gone ||
+        !XQueryPointer(self->display, self->window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
         return {};
     }
     return {x, y};
 }
 
 int ChildWindow::popupMenu(Point where, const char* const* entries, int count, int checked) {
-    if (!entries || count <= 0) {
+    if (!entries || count <= 0 || self->gone) {
         return -1;
     }
     self->surface->present();

@@ -28,17 +28,23 @@ Colour unpacked(uint32_t p) {
                   static_cast<uint8_t>(p)};
 }
 
-// Direct access to an image surface's pixels, bracketed as cairo asks.
+// Direct access to an image surface's pixels, bracketed as cairo asks: cairo's pending
+// drawing is done first and, after writing, cairo is told the pixels changed.
 class Pixels {
 public:
-    explicit Pixels(cairo_surface_t* surface) : surface(surface) {
+    explicit Pixels(cairo_surface_t* surface, bool writing = true)
+        : surface(surface), writing(writing) {
         cairo_surface_flush(surface);
         data = cairo_image_surface_get_data(surface);
         stride = cairo_image_surface_get_stride(surface);
         width = cairo_image_surface_get_width(surface);
         height = cairo_image_surface_get_height(surface);
     }
-    ~Pixels() { cairo_surface_mark_dirty(surface); }
+    ~Pixels() {
+        if (writing) {
+            cairo_surface_mark_dirty(surface);
+        }
+    }
     Pixels(const Pixels&) = delete;
     Pixels& operator=(const Pixels&) = delete;
 
@@ -63,6 +69,7 @@ public:
     }
 
     cairo_surface_t* surface;
+    bool writing;
     unsigned char* data = nullptr;
     int stride = 0;
     int width = 0;
@@ -279,7 +286,7 @@ Colour Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= self->width || y >= self->height) {
         return {};
     }
-    const Pixels pixels(self->surface);
+    const Pixels pixels(self->surface, false);
     return unpacked(pixels.row(y)[x]);
 }
 
@@ -455,7 +462,7 @@ void Canvas::blit(const Image& source, int sourceX, int sourceY, const Rect& tar
         if (right <= left || bottom <= top || !to.data) {
             return;
         }
-        const Pixels from(source.impl().surface);
+        const Pixels from(source.impl().surface, false);
         for (int y = top; y < bottom; ++y) {
             const uint32_t* in = from.row(sourceY + (y - top)) + sourceX;
             uint32_t* out = to.row(y) + left;
