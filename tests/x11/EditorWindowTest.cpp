@@ -225,6 +225,29 @@ TEST_F(EditorClickTest, PianoKeyPlaysAndSwitchToggles) {
     EXPECT_EQ(parameter(core::kParamMouseOn), 0.0f);
 }
 
+TEST_F(EditorClickTest, LeftHandedMousePlaysWithItsRightButton) {
+    ASSERT_NE(open(), 0u);
+    idle(3);
+    takeMidi();
+    unsigned char map[16] = {};
+    const int buttons = XGetPointerMapping(display, map, sizeof map);
+    ASSERT_GE(buttons, 3);
+    unsigned char swapped[16];
+    std::copy(map, map + buttons, swapped);
+    std::swap(swapped[0], swapped[2]);
+    ASSERT_EQ(XSetPointerMapping(display, swapped, buttons), MappingSuccess);
+    XSync(display, False);
+    click(kPianoC3X, kPianoC3Y, 3); // the physical right button: the primary one now
+    idleUntil([&] { return midi.size() >= 2; });
+    const std::vector<std::string> played = takeMidi();
+    click(kMouseSwitchX, kMouseSwitchY, 1); // the physical left: secondary, no switch
+    const float mouseOn = parameter(core::kParamMouseOn);
+    ASSERT_EQ(XSetPointerMapping(display, map, buttons), MappingSuccess);
+    XSync(display, False);
+    EXPECT_EQ(played, (std::vector<std::string>{"90 3C 7F", "90 3C 00"}));
+    EXPECT_EQ(mouseOn, 0.0f);
+}
+
 TEST_F(EditorClickTest, WheelTurnsAKnobAndGoesToTheHostElsewhere) {
     ASSERT_NE(open(), 0u);
     idle(3);
