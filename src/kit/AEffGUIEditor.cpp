@@ -37,6 +37,9 @@ void AEffGUIEditor::idle() {
     if (inIdleStuff) {
         return;
     }
+    // Where the host leaves the window's events to the plug-in (X11), they are handled here;
+    // a click may run a control's tracking loop, which idles in turn.
+    platform::dispatchWindowEvents();
     if (updatePending) {
         updatePending = false;
         update();

@@ -28,8 +28,9 @@ public:
 
     bool open(void* parentWindow) override;
     void close() override;
-    // Unless called from within doIdleStuff's host idle: runs a pending update, then lets
-    // the frame redraw every control whose value changed.
+    // Unless called from within doIdleStuff's host idle: handles the window events that the
+    // host leaves to the plug-in (X11), runs a pending update, then lets the frame redraw
+    // every control whose value changed.
     void idle() override;
     bool setKnobMode(int32_t mode) override;
     static int32_t knobMode();

@@ -1,6 +1,8 @@
 // The editor's window: a child of the window the host gives, with its paint, mouse-button
 // and wheel messages handed to a listener (the GUI kit's frame). On Windows a registered window
-// class of the module; on the headless build an entry in a table that tests drive (see
+// class of the module; on X11 a child window on the interface thread's connection, whose
+// events the editor's idle handles (see EventLoop.h) and whose handle is the X window id; on
+// the headless build an entry in a table that tests drive (see
 // headless/HeadlessGui.h), with a pixel buffer standing for the screen.
 //
 // Threads: made, used and destroyed on the host's user-interface thread.

@@ -1,6 +1,7 @@
 // What the GUI kit needs of the system's clock and message queue while it tracks the mouse
 // itself (knob drags, held buttons): a millisecond clock, a short wait, the dispatch of one
-// pending paint message, and a point at which input state is brought up to date.
+// pending paint message, and a point at which input state is brought up to date; and, for
+// the editor's idle, the handling of window events where the host does not deliver them.
 //
 // Threads: the editor's user-interface thread.
 #pragma once
@@ -14,6 +15,12 @@ int64_t milliseconds();
 void sleepMilliseconds(int ms);
 // Dispatches one pending paint message of this thread's windows, if there is one.
 void dispatchPaintMessage();
+// Handles the pending events of this thread's editor windows where the system leaves that
+// to the plug-in: on X11 the host calls the editor's idle and never dispatches to the
+// plug-in's windows, so paints, clicks and wheel turns are handled here. Within a click's
+// handling (a control tracking the mouse) only paints are. On Windows the host's message
+// loop dispatches, and the headless build's tests do: there it does nothing.
+void dispatchWindowEvents();
 // Called once per step of a mouse-tracking loop. The system keeps its key and button states
 // current by itself, so on Windows this does nothing; the headless build applies the next
 // step of a test's scripted mouse (see headless/HeadlessInput.h).

@@ -1,8 +1,10 @@
 // Drawing for the GUI kit: images in memory (bitmap resources and blank ones), and canvases
 // that draw lines, filled and framed rectangles, single-line text and image copies into an
 // image or a window. The Windows build uses GDI (DIB sections, memory device contexts, pens,
-// fonts, BitBlt); the headless build draws into plain pixel buffers and records every text it
-// is asked to draw, so that tests can check pixels and texts.
+// fonts, BitBlt); the X11 build draws into cairo image surfaces with GDI's pixel rules (a
+// window's canvas into the window's copy in memory, then shown); the headless build draws into
+// plain pixel buffers and records every text it is asked to draw, so that tests can check pixels
+// and texts.
 //
 // Threads: the editor's user-interface thread only.
 #pragma once
@@ -56,7 +58,8 @@ public:
 
     int width() const;
     int height() const;
-    // The system's handle: an HBITMAP on Windows, the pixel buffer on the headless build.
+    // The system's handle: an HBITMAP on Windows, the cairo surface on X11, the pixel buffer
+    // on the headless build.
     void* nativeHandle() const;
     // The colour at (x, y); black outside the image.
     Colour pixel(int x, int y) const;

@@ -7,6 +7,7 @@
 // Threads: the test's thread, which stands for the host's user-interface thread.
 #pragma once
 
+#include "platform/BmpFile.h"
 #include "platform/ChildWindow.h"
 #include "platform/Graphics.h"
 
@@ -26,13 +27,8 @@ void resetGui();
 void setBitmapResource(int id, int width, int height, std::vector<platform::Colour> pixels);
 void setBitmapResource(int id, int width, int height, platform::Colour fill);
 void hideBitmapResource(int id);
-// Decodes a 24- or 32-bit BMP file held in memory; an empty image when it is not one.
-struct DecodedBitmap {
-    int width = 0;
-    int height = 0;
-    std::vector<platform::Colour> pixels; // row by row from the top
-};
-DecodedBitmap decodeBmp(const unsigned char* data, size_t size);
+// A decoded BMP file (see platform/BmpFile.h), as a replacement resource is held.
+using DecodedBitmap = platform::DecodedBitmap;
 
 struct TextDraw {
     std::string text;

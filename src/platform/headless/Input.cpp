@@ -72,6 +72,8 @@ void invalidateRect(WindowHandle window, const Rect& area, bool erase) {
     headless::internal::markWindowInvalid(window, area);
 }
 
+void dispatchWindowEvents() {}
+
 void refreshInputState() {
     std::lock_guard<std::mutex> lock(scriptMutex);
     if (scriptPosition < script.size()) {

@@ -220,6 +220,8 @@ void dispatchPaintMessage() {
     }
 }
 
+void dispatchWindowEvents() {}
+
 void refreshInputState() {}
 
 } // namespace platform

@@ -1,5 +1,9 @@
-// PLACEHOLDER (skeleton): replaced by the x11 editor work before anything lands.
+// The clock and waits of the kit's tracking loops, and the X events they and the editor's
+// idle handle. An X host does not dispatch a plug-in's window events (the window belongs to
+// the plug-in's own connection): the editor's idle reads them (dispatchWindowEvents), and a
+// tracking loop's paint dispatch paints without handing on further clicks.
 #include "platform/EventLoop.h"
+#include "platform/x11/EditorWindows.h"
 
 #include <chrono>
 #include <thread>
@@ -11,10 +15,23 @@ int64_t milliseconds() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
 void sleepMilliseconds(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-void dispatchPaintMessage() {}
-void refreshInputState() {}
+
+void dispatchPaintMessage() {
+    x11::paintOne();
+}
+
+void dispatchWindowEvents() {
+    x11::dispatchEvents(true);
+}
+
+void refreshInputState() {
+    // Each step of a tracking loop: what the step drew goes to the screen now, while the
+    // canvas that drew it stays open for the next step.
+    x11::presentAll();
+}
 
 } // namespace platform

@@ -1,0 +1,40 @@
+// What the x11 files share about the editor's windows: the invalidation table that lets any
+// thread mark part of a window for repainting without touching Xlib, and the event handling
+// that the editor's idle and the kit's tracking loops drive on the interface thread.
+//
+// Threads: markInvalid and the table's readers are lock-free and may run on any thread,
+// an audio thread included; everything else runs on the interface thread only.
+#pragma once
+
+#include "platform/Window.h"
+
+#include <X11/Xlib.h>
+
+namespace x11 {
+
+// Slots of windows that invalidateRect can reach. An editor window without a slot (more
+// than this many open at once) is repainted only when the X server asks.
+constexpr int kInvalidationSlots = 64;
+
+// A slot for window `window` with the whole `area` pending; -1 when all are taken.
+int claimInvalidationSlot(unsigned long window, const platform::Rect& area);
+void releaseInvalidationSlot(int slot);
+// The area marked since the last call (empty when none), and none from now on.
+platform::Rect takeInvalidArea(int slot);
+// Adds `area` to the pending area of `window`, if a slot holds it.
+void markInvalid(unsigned long window, const platform::Rect& area);
+
+// Reads the interface connection's pending events: paint areas and clicks of the editor's
+// windows are noted, then the windows with something to paint are painted. With `clicks`,
+// the noted clicks and wheel turns are handed to their windows too (not while one is being
+// handled: a control tracking the mouse sees only paints, as in a modal loop).
+void dispatchEvents(bool clicks);
+// Paints the first editor window with a pending area, after reading the pending events.
+void paintOne();
+// Shows what canvases drew into the editor's windows so far.
+void presentAll();
+// An event for an editor window, read elsewhere (by a popup menu's own loop): a paint area
+// is noted for later; clicks are dropped (the menu holds the pointer).
+void noteEvent(const XEvent& event);
+
+} // namespace x11
