@@ -7,6 +7,7 @@
 #include "core/ModuleEntry.h"
 #include "core/ParamIndex.h"
 #include "core/PerformerEffect.h"
+#include "groups/QwertyGroup.h"
 #include "platform/KeyboardLayout.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,40 @@ constexpr int kKeyY = 20;   // its key in the keyboard's order
 
 TEST_F(PluginKeysTest, KeyPressedAnywhereSendsNoteOnAndItsNoteOff) {
     EXPECT_EQ(play(kEvdevA), (std::vector<std::string>{"90 3C 7F 00", "90 3C 00 00"}));
+}
+
+// The keys without a layout's character, by their evdev codes in the keyboard's order.
+struct NamedKey {
+    int key;
+    int evdev;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {13, 14}, {14, 15}, {28, 58},  {40, 28}, {41, 42},  {52, 103}, {53, 54},  {54, 29},
+    {55, 56}, {56, 57}, {57, 100}, {58, 97}, {59, 105}, {60, 108}, {61, 106},
+};
+
+TEST_F(PluginKeysTest, EveryKeyOfTheKeyboardPlaysItsNote) {
+    suspend();
+    effect->dispatcher(effect, vst::effSetProgram, 0, 2, nullptr, 0.0f); // every key a note
+    resume();
+    std::vector<int> evdevs(groups::QwertyGroup::kKeyCount, 0);
+    for (int k = 0; k < groups::QwertyGroup::kKeyCount; ++k) {
+        evdevs[k] = groups::QwertyGroup::scanCode(k); // the main block's evdev codes
+    }
+    for (const NamedKey& named : kNamedKeys) {
+        evdevs[named.key] = named.evdev;
+    }
+    for (int k = 0; k < groups::QwertyGroup::kKeyCount; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(evdevs[k], 0);
+        const std::vector<std::string> sent = play(evdevs[k]);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[0].substr(0, 3), "90 ");
+        EXPECT_NE(sent[0].substr(6, 2), "00") << "a Note On";
+        EXPECT_EQ(sent[1], sent[0].substr(0, 6) + "00 00") << "and its note-off";
+    }
+    xtest::key(58, true); // caps lock pressed twice: unlocked again
+    xtest::key(58, false);
 }
 
 TEST_F(PluginKeysTest, GermanLayoutMovesTheLegendButNotTheNote) {

@@ -42,7 +42,7 @@ std::atomic<KeyWatchSource> watchSource{KeyWatchSource::kNone};
 std::atomic<int> watchThreadId{0};
 std::atomic<bool> pollingPreferred{false};
 
-// The pollers between two looks of the fallback path, and the pointer mapping's refresh.
+// The fallback's pace: a look every millisecond, the pointer mapping at every 100th.
 constexpr int kPollMilliseconds = 1;
 constexpr int kPollsPerMappingLook = 100;
 
