@@ -5,8 +5,9 @@
 // headless build answers from layout tables of its own that tests choose (see
 // headless/HeadlessKeyboardLayout.h).
 //
-// Threads: the user-interface thread only. These calls may enter the system and are never
-// made on the audio thread.
+// Threads: any. The plug-in asks at construction, at resume and at program switches, which
+// some hosts make on their audio thread, and at the editor's idle. The Windows build asks the
+// system; the x11 build only loads what its key watch published (see x11/Published.h).
 #pragma once
 
 #include <cstdint>
