@@ -1,1 +1,353 @@
-// PLACEHOLDER (skeleton): replaced by the x11 input work before anything lands.
+#include "platform/x11/KeyWatch.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace x11 {
+
+namespace {
+
+constexpr int kKeycodeCount = 256;
+constexpr int kWordBits = 32;
+constexpr int kKeyWords = kKeycodeCount / kWordBits;
+constexpr int kMaxButton = kWordBits - 1;
+
+// What the audio thread reads: pressed keycodes and physical buttons, and the presses that
+// no query has seen yet (a tap between two looks must still count once).
+std::atomic<uint32_t> keysDown[kKeyWords];
+std::atomic<uint32_t> keysLatched[kKeyWords];
+std::atomic<uint32_t> buttonsDown{0};
+std::atomic<uint32_t> buttonsLatched{0};
+
+std::atomic<KeyWatchSource> watchSource{KeyWatchSource::kNone};
+std::atomic<int> watchThreadId{0};
+std::atomic<bool> pollingPreferred{false};
+
+// The pollers between two looks of the fallback path, and the pointer mapping's refresh.
+constexpr int kPollMilliseconds = 1;
+constexpr int kPollsPerMappingLook = 100;
+
+int16_t stateOf(const std::atomic<uint32_t>& down, std::atomic<uint32_t>& latched, uint32_t bit) {
+    const bool isDown = (down.load(std::memory_order_relaxed) & bit) != 0;
+    bool pressedSince = false;
+    // Only a latched press costs a read-modify-write; the usual answer is two loads.
+    if ((latched.load(std::memory_order_relaxed) & bit) != 0) {
+        pressedSince = (latched.fetch_and(~bit, std::memory_order_relaxed) & bit) != 0;
+    }
+    return static_cast<int16_t>(
+        static_cast<uint16_t>((isDown ? 0x8000u : 0u) | (pressedSince ? 1u : 0u)));
+}
+
+void clearAll() {
+    for (int w = 0; w < kKeyWords; ++w) {
+        keysDown[w].store(0, std::memory_order_relaxed);
+        keysLatched[w].store(0, std::memory_order_relaxed);
+    }
+    buttonsDown.store(0, std::memory_order_relaxed);
+    buttonsLatched.store(0, std::memory_order_relaxed);
+}
+
+// Sets the down bits of one word to `now`, latching the bits that went down.
+void storeWord(std::atomic<uint32_t>& down, std::atomic<uint32_t>& latched, uint32_t now) {
+    const uint32_t before = down.exchange(now, std::memory_order_relaxed);
+    if (const uint32_t pressed = now & ~before; pressed != 0) {
+        latched.fetch_or(pressed, std::memory_order_relaxed);
+    }
+}
+
+void setBit(std::atomic<uint32_t>& down, std::atomic<uint32_t>& latched, uint32_t bit,
+            bool pressed) {
+    if (pressed) {
+        down.fetch_or(bit, std::memory_order_relaxed);
+        latched.fetch_or(bit, std::memory_order_relaxed);
+    } else {
+        down.fetch_and(~bit, std::memory_order_relaxed);
+    }
+}
+
+void setKey(int keycode, bool pressed) {
+    if (keycode >= 0 && keycode < kKeycodeCount) {
+        setBit(keysDown[keycode / kWordBits], keysLatched[keycode / kWordBits],
+               uint32_t{1} << (keycode % kWordBits), pressed);
+    }
+}
+
+void setButton(int button, bool pressed) {
+    if (button >= 1 && button <= kMaxButton) {
+        setBit(buttonsDown, buttonsLatched, uint32_t{1} << button, pressed);
+    }
+}
+
+// One X connection of the watch thread's own, and the looks it takes at the server.
+class Watcher {
+public:
+    explicit Watcher(int wakeFd) : wake(wakeFd) {}
+
+    void run() {
+        watchThreadId.store(static_cast<int>(syscall(SYS_gettid)), std::memory_order_relaxed);
+        display = XOpenDisplay(nullptr);
+        if (!display) {
+            watchSource.store(KeyWatchSource::kNoDisplay, std::memory_order_release);
+            waitForWake();
+            return;
+        }
+        // A server that goes away must not take the host with it: Xlib's default ends the
+        // process. This connection is simply given up.
+        XSetIOErrorExitHandler(display, &Watcher::connectionLost, this);
+        const bool raw = !pollingPreferred.load(std::memory_order_relaxed) && selectRawEvents();
+        // Selected first, then looked at: a key that moves in between arrives as an event
+        // after the look and corrects it.
+        lookAtKeymap();
+        lookAtPointer(true);
+        watchSource.store(raw ? KeyWatchSource::kRawEvents : KeyWatchSource::kPolling,
+                          std::memory_order_release);
+        loop(raw);
+        if (!lost) {
+            XCloseDisplay(display);
+        }
+    }
+
+private:
+    static void connectionLost(Display*, void* self) { static_cast<Watcher*>(self)->lost = true; }
+
+    bool selectRawEvents() {
+        int event = 0;
+        int error = 0;
+        if (!XQueryExtension(display, "XInputExtension", &inputOpcode, &event, &error)) {
+            return false;
+        }
+        int major = 2;
+        int minor = 2;
+        if (XIQueryVersion(display, &major, &minor) != Success || major < 2) {
+            return false;
+        }
+        // Raw events through the master devices: each physical event once, whichever
+        // window has the focus and whatever grab is in force (XInput 2.1 and later).
+        unsigned char rawMask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(rawMask, XI_RawKeyPress);
+        XISetMask(rawMask, XI_RawKeyRelease);
+        XISetMask(rawMask, XI_RawButtonPress);
+        XISetMask(rawMask, XI_RawButtonRelease);
+        // A keyboard unplugged with a key down sends no release: the keymap is looked at
+        // again whenever a device goes.
+        unsigned char hierarchyMask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(hierarchyMask, XI_HierarchyChanged);
+        XIEventMask masks[2] = {
+            {XIAllMasterDevices, static_cast<int>(sizeof rawMask), rawMask},
+            {XIAllDevices, static_cast<int>(sizeof hierarchyMask), hierarchyMask},
+        };
+        XISelectEvents(display, DefaultRootWindow(display), masks, 2);
+        XSync(display, False);
+        return !lost;
+    }
+
+    void lookAtKeymap() {
+        char keymap[kKeycodeCount / 8] = {};
+        XQueryKeymap(display, keymap);
+        for (int w = 0; w < kKeyWords; ++w) {
+            uint32_t word = 0;
+            for (int b = 0; b < 4; ++b) {
+                word |= uint32_t{static_cast<unsigned char>(keymap[w * 4 + b])} << (8 * b);
+            }
+            storeWord(keysDown[w], keysLatched[w], word);
+        }
+    }
+
+    // The core pointer reports logical buttons; the watch keeps physical ones, so the
+    // pointer mapping is applied backwards.
+    void lookAtPointer(bool lookAtMapping) {
+        if (lookAtMapping) {
+            mappingSize = XGetPointerMapping(display, mapping, sizeof mapping);
+        }
+        Window root = 0;
+        Window child = 0;
+        int rootX = 0;
+        int rootY = 0;
+        int x = 0;
+        int y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
+                      &mask);
+        uint32_t physical = 0;
+        for (int p = 1; p <= mappingSize && p <= kMaxButton; ++p) {
+            const int logical = mapping[p - 1];
+            if (logical >= 1 && logical <= 5 && (mask & (Button1Mask << (logical - 1))) != 0) {
+                physical |= uint32_t{1} << p;
+            }
+        }
+        storeWord(buttonsDown, buttonsLatched, physical);
+    }
+
+    void handle(XEvent& event) {
+        XGenericEventCookie& cookie = event.xcookie;
+        if (cookie.type != GenericEvent || cookie.extension != inputOpcode ||
+            !XGetEventData(display, &cookie)) {
+            return;
+        }
+        const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
+        switch (cookie.evtype) {
+        case XI_RawKeyPress:
+            if ((raw->flags & XIKeyRepeat) == 0) {
+                setKey(raw->detail, true);
+            }
+            break;
+        case XI_RawKeyRelease:
+            setKey(raw->detail, false);
+            break;
+        // Raw button events name the physical button, before the pointer mapping.
+        case XI_RawButtonPress:
+            setButton(raw->detail, true);
+            break;
+        case XI_RawButtonRelease:
+            setButton(raw->detail, false);
+            break;
+        case XI_HierarchyChanged:
+            lookAtKeymap();
+            lookAtPointer(true);
+            break;
+        default:
+            break;
+        }
+        XFreeEventData(display, &cookie);
+    }
+
+    void loop(bool raw) {
+        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
+        int polls = 0;
+        while (!lost) {
+            // Everything the server sent is read, in both ways of watching: a connection
+            // left readable would wake poll() at once, forever.
+            while (!lost && XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (raw) {
+                    handle(event);
+                }
+            }
+            if (lost) {
+                break;
+            }
+            if (!raw) {
+                lookAtKeymap();
+                lookAtPointer(++polls % kPollsPerMappingLook == 0);
+            }
+            fds[0].revents = 0;
+            fds[1].revents = 0;
+            if (poll(fds, 2, raw ? -1 : kPollMilliseconds) < 0 && errno != EINTR) {
+                break;
+            }
+            if (fds[1].revents != 0) {
+                return;
+            }
+            if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {
+                lost = true;
+            }
+        }
+        // The server is gone: the keys read as up until the last watch ends.
+        clearAll();
+        waitForWake();
+    }
+
+    void waitForWake() const {
+        pollfd fd{wake, POLLIN, 0};
+        while (poll(&fd, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
+
+    const int wake;
+    Display* display = nullptr;
+    int inputOpcode = -1;
+    bool lost = false;
+    unsigned char mapping[256] = {};
+    int mappingSize = 0;
+};
+
+// The thread and its users. Never destroyed: a std::thread destroyed at exit while an
+// instance the host never deleted still holds the watch would end the process.
+struct Watch {
+    std::mutex mutex;
+    int users = 0;
+    std::thread thread;
+    int wake = -1;
+};
+
+Watch& watch() {
+    static Watch* const instance = new Watch;
+    return *instance;
+}
+
+} // namespace
+
+void startKeyWatch() {
+    Watch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.users++ > 0) {
+        return;
+    }
+    w.wake = eventfd(0, EFD_CLOEXEC);
+    if (w.wake < 0) {
+        return; // no thread: the keys read as up
+    }
+    w.thread = std::thread([fd = w.wake] { Watcher(fd).run(); });
+}
+
+void stopKeyWatch() {
+    Watch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.users == 0 || --w.users > 0) {
+        return;
+    }
+    if (w.thread.joinable()) {
+        const uint64_t one = 1;
+        while (write(w.wake, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        w.thread.join();
+    }
+    if (w.wake >= 0) {
+        close(w.wake);
+        w.wake = -1;
+    }
+    // Nothing is watched now: a key released before the next watch starts must not stay down.
+    clearAll();
+    watchSource.store(KeyWatchSource::kNone, std::memory_order_release);
+    watchThreadId.store(0, std::memory_order_relaxed);
+}
+
+int16_t keycodeState(int keycode) {
+    if (keycode < 0 || keycode >= kKeycodeCount) {
+        return 0;
+    }
+    return stateOf(keysDown[keycode / kWordBits], keysLatched[keycode / kWordBits],
+                   uint32_t{1} << (keycode % kWordBits));
+}
+
+int16_t buttonState(int button) {
+    if (button < 1 || button > kMaxButton) {
+        return 0;
+    }
+    return stateOf(buttonsDown, buttonsLatched, uint32_t{1} << button);
+}
+
+KeyWatchSource keyWatchSource() {
+    return watchSource.load(std::memory_order_acquire);
+}
+
+int keyWatchThreadId() {
+    return watchThreadId.load(std::memory_order_relaxed);
+}
+
+void preferKeyWatchPolling(bool polling) {
+    pollingPreferred.store(polling, std::memory_order_relaxed);
+}
+
+} // namespace x11

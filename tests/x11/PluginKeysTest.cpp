@@ -1,0 +1,149 @@
+// The plug-in playing keys pressed on the X server: an instance made through the module
+// entry, its audio callback run on a thread of its own as a host's audio thread does, and
+// XTest presses that reach it through the key watch as Note On and note-off bytes. A German
+// layout moves the legends but not the notes: the note of a place stays the same.
+#include "XTestInput.h"
+
+#include "core/ModuleEntry.h"
+#include "core/ParamIndex.h"
+#include "core/PerformerEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::mutex midiMutex;
+std::vector<std::string> midi;
+
+intptr_t VSTCALL recordingHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
+    if (opcode == vst::audioMasterVersion) {
+        return 2400;
+    }
+    if (opcode == vst::audioMasterProcessEvents) {
+        const auto* events = static_cast<const vst::VstEvents*>(ptr);
+        std::lock_guard<std::mutex> lock(midiMutex);
+        for (int32_t i = 0; i < events->numEvents; ++i) {
+            const auto* e = reinterpret_cast<const vst::VstMidiEvent*>(events->events[i]);
+            char text[16];
+            std::snprintf(
+                text, sizeof text, "%02X %02X %02X %02X", static_cast<uint8_t>(e->midiData[0]),
+                static_cast<uint8_t>(e->midiData[1]), static_cast<uint8_t>(e->midiData[2]),
+                static_cast<uint8_t>(e->midiData[3]));
+            midi.push_back(text);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+std::vector<std::string> takeMidi() {
+    std::lock_guard<std::mutex> lock(midiMutex);
+    std::vector<std::string> taken;
+    taken.swap(midi);
+    return taken;
+}
+
+class PluginKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(xtest::display(), nullptr) << "these tests need an X display in $DISPLAY";
+        ASSERT_TRUE(xtest::setLayout("-layout us"));
+        takeMidi();
+        effect = zabrinMain(recordingHost);
+        ASSERT_NE(effect, nullptr);
+        resume();
+    }
+
+    void TearDown() override {
+        suspend();
+        if (effect) {
+            effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
+        }
+        xtest::setLayout("-layout us");
+    }
+
+    // The host's resume, on the test's thread (its interface thread), then blocks of 128
+    // samples every millisecond on the audio thread.
+    void resume() {
+        effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
+        running = true;
+        audio = std::thread([this] {
+            while (running.load()) {
+                effect->processReplacing(effect, nullptr, nullptr, 128);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+
+    void suspend() {
+        running = false;
+        if (audio.joinable()) {
+            audio.join();
+        }
+        effect->dispatcher(effect, vst::effMainsChanged, 0, 0, nullptr, 0.0f);
+    }
+
+    // The MIDI that pressing and then releasing the key at `evdev` sends.
+    std::vector<std::string> play(int evdev) {
+        std::vector<std::string> sent;
+        xtest::key(evdev, true);
+        xtest::waitFor([&] {
+            for (const std::string& m : takeMidi()) {
+                sent.push_back(m);
+            }
+            return !sent.empty();
+        });
+        xtest::key(evdev, false);
+        xtest::waitFor([&] {
+            for (const std::string& m : takeMidi()) {
+                sent.push_back(m);
+            }
+            return sent.size() >= 2;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const std::string& m : takeMidi()) {
+            sent.push_back(m);
+        }
+        return sent;
+    }
+
+    std::string keyName(int key) {
+        char text[64] = {};
+        effect->dispatcher(effect, vst::effGetParamLabel, core::kQwertyFirst + key, 0, text, 0.0f);
+        return text;
+    }
+
+    vst::AEffect* effect = nullptr;
+    std::thread audio;
+    std::atomic<bool> running{false};
+};
+
+constexpr int kEvdevA = 30; // the A key: C3 in the first program
+constexpr int kEvdevY = 21; // the place of the US Y and the German Z
+constexpr int kKeyY = 20;   // its key in the keyboard's order
+
+TEST_F(PluginKeysTest, KeyPressedAnywhereSendsNoteOnAndItsNoteOff) {
+    EXPECT_EQ(play(kEvdevA), (std::vector<std::string>{"90 3C 7F 00", "90 3C 00 00"}));
+}
+
+TEST_F(PluginKeysTest, GermanLayoutMovesTheLegendButNotTheNote) {
+    EXPECT_EQ(keyName(kKeyY), "Y");
+    const std::vector<std::string> us = play(kEvdevY);
+    ASSERT_EQ(us.size(), 2u);
+
+    suspend();
+    ASSERT_TRUE(xtest::setLayout("-layout de"));
+    resume();
+    EXPECT_EQ(keyName(kKeyY), "Z");
+    EXPECT_EQ(play(kEvdevY), us) << "the same place plays the same note";
+}
+
+} // namespace

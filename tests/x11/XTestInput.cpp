@@ -1,0 +1,67 @@
+#include "XTestInput.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace xtest {
+
+_XDisplay* display() {
+    static ::Display* const connection = XOpenDisplay(nullptr);
+    return connection;
+}
+
+void key(int evdev, bool down) {
+    XTestFakeKeyEvent(display(), static_cast<unsigned>(evdev + 8), down ? True : False, 0);
+    XSync(display(), False);
+}
+
+void button(int button, bool down) {
+    XTestFakeButtonEvent(display(), static_cast<unsigned>(button), down ? True : False, 0);
+    XSync(display(), False);
+}
+
+void swapButtons(bool swapped) {
+    unsigned char mapping[256] = {};
+    const int size = XGetPointerMapping(display(), mapping, sizeof mapping);
+    if (size < 3) {
+        return;
+    }
+    mapping[0] = swapped ? 3 : 1;
+    mapping[2] = swapped ? 1 : 3;
+    // The server refuses a new mapping while a button it changes is down.
+    while (XSetPointerMapping(display(), mapping, size) == MappingBusy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    XSync(display(), False);
+}
+
+bool setLayout(const std::string& arguments) {
+    // While this connection stays open the server keeps the keymap: an Xvfb whose last
+    // client leaves resets it to the default.
+    display();
+    const std::string command = "setxkbmap " + arguments;
+    return std::system(command.c_str()) == 0;
+}
+
+void lockGroup(int group) {
+    XkbLockGroup(display(), XkbUseCoreKbd, static_cast<unsigned>(group));
+    XSync(display(), False);
+}
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace xtest
