@@ -166,7 +166,8 @@ TEST_P(KeyWatchTest, SwappedButtonsMakeThePhysicalRightOneThePrimary) {
     for (const bool swapped : {true, false}) {
         SCOPED_TRACE(swapped);
         xtest::swapButtons(swapped);
-        EXPECT_EQ(platform::mouseButtonsSwapped(), swapped);
+        EXPECT_TRUE(
+            xtest::waitFor([swapped] { return platform::mouseButtonsSwapped() == swapped; }));
         const int primary = platform::physicalButtonKey(platform::MouseButton::kPrimary);
         const int secondary = platform::physicalButtonKey(platform::MouseButton::kSecondary);
         // XTest presses physical buttons: the user's primary one is the right one when swapped.
@@ -277,6 +278,8 @@ TEST(KeyWatchWithoutDisplay, EveryKeyReadsUp) {
         for (int vk : {0x41, 0x10, platform::kVkLeftButton, platform::kVkRightButton}) {
             EXPECT_EQ(platform::keyState(vk), 0);
         }
+        EXPECT_GT(platform::screenWidth(), 0);
+        EXPECT_GT(platform::screenHeight(), 0);
     }
     EXPECT_EQ(x11::keyWatchSource(), KeyWatchSource::kNone);
     if (display) {

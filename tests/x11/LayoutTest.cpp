@@ -1,13 +1,17 @@
-// Keyboard layouts from XKB: the legends are the characters of the keymap and group in
-// force (German and French keymaps set with setxkbmap, a group switch), while the codes
-// stay those of the keys' places; the layout's identity changes with the layout.
+// Keyboard layouts from XKB, as the key watch publishes them: the legends are the characters
+// of the keymap and group in force (German and French keymaps set with setxkbmap, a group
+// switch), while the codes stay those of the keys' places; the layout's identity changes
+// with the layout and comes back with it.
 #include "XTestInput.h"
 
+#include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -58,8 +62,21 @@ protected:
     void SetUp() override {
         ASSERT_NE(xtest::display(), nullptr) << "these tests need an X display in $DISPLAY";
         ASSERT_TRUE(xtest::setLayout("-layout us"));
+        watch = std::make_unique<platform::InputWatch>();
+        // The watch's first look is taken before the first instance is made.
+        us = platform::activeKeyboardLayout();
+        ASSERT_NE(us, 0u);
     }
-    void TearDown() override { xtest::setLayout("-layout us"); }
+    void TearDown() override {
+        xtest::setLayout("-layout us");
+        watch.reset();
+    }
+
+    // The watch learns of a new layout asynchronously.
+    static platform::KeyboardLayout layoutAfter(platform::KeyboardLayout before) {
+        xtest::waitFor([before] { return platform::activeKeyboardLayout() != before; });
+        return platform::activeKeyboardLayout();
+    }
 
     static void expectLegends(platform::KeyboardLayout layout, const LegendCase* begin,
                               const LegendCase* end) {
@@ -78,53 +95,69 @@ protected:
             EXPECT_EQ(platform::layoutVirtualKey(layout, place[0]), place[1]) << place[0];
         }
     }
+
+    std::unique_ptr<platform::InputWatch> watch;
+    platform::KeyboardLayout us = 0;
 };
 
 TEST_F(LayoutTest, LegendsFollowTheLayoutWhileTheCodesStayThoseOfThePlaces) {
-    const platform::KeyboardLayout us = platform::activeKeyboardLayout();
-    ASSERT_NE(us, 0u);
     expectLegends(us, std::begin(kUs), std::end(kUs));
     expectPlaces(us);
 
     ASSERT_TRUE(xtest::setLayout("-layout de"));
-    const platform::KeyboardLayout german = platform::activeKeyboardLayout();
+    const platform::KeyboardLayout german = layoutAfter(us);
     EXPECT_NE(german, us);
     EXPECT_NE(german, 0u);
     expectLegends(german, std::begin(kGerman), std::end(kGerman));
     expectPlaces(german);
 
     ASSERT_TRUE(xtest::setLayout("-layout fr"));
-    const platform::KeyboardLayout french = platform::activeKeyboardLayout();
+    const platform::KeyboardLayout french = layoutAfter(german);
+    EXPECT_NE(french, us);
     EXPECT_NE(french, german);
     expectLegends(french, std::begin(kFrench), std::end(kFrench));
     expectPlaces(french);
 
     ASSERT_TRUE(xtest::setLayout("-layout us"));
-    EXPECT_EQ(platform::activeKeyboardLayout(), us) << "the same layout is the same identity";
+    EXPECT_EQ(layoutAfter(french), us) << "the same layout is the same identity";
     expectLegends(us, std::begin(kUs), std::end(kUs));
+    // A layout once in force still answers for itself, as a layout handle does.
+    expectLegends(german, std::begin(kGerman), std::end(kGerman));
 }
 
 TEST_F(LayoutTest, GroupSwitchIsANewLayout) {
     ASSERT_TRUE(xtest::setLayout("-layout us,de"));
-    xtest::lockGroup(0);
-    const platform::KeyboardLayout first = platform::activeKeyboardLayout();
+    const platform::KeyboardLayout first = layoutAfter(us);
+    EXPECT_NE(first, us) << "another keymap, though its first group types as US";
     expectLegends(first, std::begin(kUs), std::end(kUs));
     xtest::lockGroup(1);
-    const platform::KeyboardLayout second = platform::activeKeyboardLayout();
+    const platform::KeyboardLayout second = layoutAfter(first);
     EXPECT_NE(second, first);
     expectLegends(second, std::begin(kGerman), std::end(kGerman));
     expectPlaces(second);
     xtest::lockGroup(0);
-    EXPECT_EQ(platform::activeKeyboardLayout(), first);
+    EXPECT_EQ(layoutAfter(second), first);
 }
 
-TEST_F(LayoutTest, LayoutNoLongerInForceTypesNothing) {
-    const platform::KeyboardLayout us = platform::activeKeyboardLayout();
+TEST_F(LayoutTest, KeysPressedOnTheNewLayoutLeaveItInForce) {
+    // Each keyboard device has a keymap; the one in force follows the device typing. XTest's
+    // keyboard takes the keymap set for the core keyboard, so typing keeps the layout.
     ASSERT_TRUE(xtest::setLayout("-layout de"));
-    // Asked with the identity of a keymap that was replaced: no characters of another one.
-    EXPECT_STREQ(platform::layoutKeyCharacters(us, 0x15).plain, "");
-    EXPECT_EQ(platform::layoutVirtualKey(us, 0x15), 'Y');
-    EXPECT_STREQ(platform::layoutKeyCharacters(0, 0x15).plain, "");
+    const platform::KeyboardLayout german = layoutAfter(us);
+    xtest::key(30, true);
+    xtest::key(30, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(platform::activeKeyboardLayout(), german);
+    EXPECT_STREQ(platform::layoutKeyCharacters(german, 0x15).plain, "z");
+}
+
+TEST_F(LayoutTest, NoLayoutOrAnUnknownOneTypesNothing) {
+    for (const platform::KeyboardLayout layout : {platform::KeyboardLayout{0}, us + 1000}) {
+        EXPECT_STREQ(platform::layoutKeyCharacters(layout, 0x15).plain, "") << layout;
+        EXPECT_EQ(platform::layoutVirtualKey(layout, 0x15), 'Y') << "the place's code stays";
+    }
+    EXPECT_STREQ(platform::layoutKeyCharacters(us, 0x01).plain, "") << "escape is no legend";
+    EXPECT_EQ(platform::layoutVirtualKey(us, 0x7F), 0);
 }
 
 } // namespace

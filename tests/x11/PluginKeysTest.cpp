@@ -7,6 +7,7 @@
 #include "core/ModuleEntry.h"
 #include "core/ParamIndex.h"
 #include "core/PerformerEffect.h"
+#include "platform/KeyboardLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -136,14 +137,17 @@ TEST_F(PluginKeysTest, KeyPressedAnywhereSendsNoteOnAndItsNoteOff) {
 
 TEST_F(PluginKeysTest, GermanLayoutMovesTheLegendButNotTheNote) {
     EXPECT_EQ(keyName(kKeyY), "Y");
-    const std::vector<std::string> us = play(kEvdevY);
-    ASSERT_EQ(us.size(), 2u);
+    const std::vector<std::string> usNotes = play(kEvdevY);
+    ASSERT_EQ(usNotes.size(), 2u);
 
     suspend();
+    const platform::KeyboardLayout us = platform::activeKeyboardLayout();
     ASSERT_TRUE(xtest::setLayout("-layout de"));
+    // The key watch learns of the new layout asynchronously; the host's resume then shows it.
+    ASSERT_TRUE(xtest::waitFor([us] { return platform::activeKeyboardLayout() != us; }));
     resume();
     EXPECT_EQ(keyName(kKeyY), "Z");
-    EXPECT_EQ(play(kEvdevY), us) << "the same place plays the same note";
+    EXPECT_EQ(play(kEvdevY), usNotes) << "the same place plays the same note";
 }
 
 } // namespace

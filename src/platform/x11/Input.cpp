@@ -1,9 +1,13 @@
 // Key state from the key watch, by the virtual-key codes the rest of the code names keys
-// with; cursor, screen and pointer mapping from the interface thread's connection.
+// with; the screen and the pointer mapping as the watch published them; the cursor from the
+// interface thread's connection (only the editor's idle asks for it).
 #include "platform/Input.h"
 
 #include "platform/x11/Display.h"
 #include "platform/x11/KeyWatch.h"
+#include "platform/x11/Published.h"
+
+#include <atomic>
 
 namespace platform {
 
@@ -93,6 +97,11 @@ constexpr int kXRight = 3;
     return DefaultRootWindow(display);
 }
 
+// Until a watch has connected (or without a display): a common screen, buttons as made.
+std::atomic<int> publishedWidth{1024};
+std::atomic<int> publishedHeight{768};
+std::atomic<bool> publishedSwap{false};
+
 } // namespace
 
 InputWatch::InputWatch() {
@@ -148,25 +157,34 @@ Point cursorPosition() {
 }
 
 int screenWidth() {
-    ::Display* display = x11::interfaceDisplay();
-    return display ? DisplayWidth(display, DefaultScreen(display)) : 0;
+    return publishedWidth.load(std::memory_order_relaxed);
 }
 
 int screenHeight() {
-    ::Display* display = x11::interfaceDisplay();
-    return display ? DisplayHeight(display, DefaultScreen(display)) : 0;
+    return publishedHeight.load(std::memory_order_relaxed);
 }
 
 bool mouseButtonsSwapped() {
-    ::Display* display = x11::interfaceDisplay();
-    if (!display) {
-        return false;
-    }
-    // The primary (logical first) button is the physical right one when the mapping sends
-    // physical button 1 to logical button 3.
-    unsigned char mapping[256] = {};
-    const int size = XGetPointerMapping(display, mapping, sizeof mapping);
-    return size >= kXRight && mapping[kXLeft - 1] == kXRight;
+    return publishedSwap.load(std::memory_order_relaxed);
 }
 
 } // namespace platform
+
+namespace x11 {
+
+void publishPointerMapping(const unsigned char* mapping, int size) {
+    // The primary (logical first) button is the physical right one when the mapping sends
+    // physical button 1 to logical button 3.
+    platform::publishedSwap.store(size >= platform::kXRight &&
+                                      mapping[platform::kXLeft - 1] == platform::kXRight,
+                                  std::memory_order_relaxed);
+}
+
+void publishScreen(::Display* display) {
+    platform::publishedWidth.store(DisplayWidth(display, DefaultScreen(display)),
+                                   std::memory_order_relaxed);
+    platform::publishedHeight.store(DisplayHeight(display, DefaultScreen(display)),
+                                    std::memory_order_relaxed);
+}
+
+} // namespace x11

@@ -1,10 +1,15 @@
 #include "platform/x11/KeyWatch.h"
 
+#include "platform/x11/Published.h"
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -88,6 +93,28 @@ void setButton(int button, bool pressed) {
     }
 }
 
+// The first look of a starting watch: the instance that starts it asks for the layout and
+// the screen at once, and keys held then must already read as down.
+struct FirstLook {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool taken = false;
+};
+
+FirstLook& firstLook() {
+    static FirstLook* const instance = new FirstLook;
+    return *instance;
+}
+
+void signalFirstLook() {
+    FirstLook& look = firstLook();
+    {
+        std::lock_guard<std::mutex> lock(look.mutex);
+        look.taken = true;
+    }
+    look.done.notify_all();
+}
+
 // One X connection of the watch thread's own, and the looks it takes at the server.
 class Watcher {
 public:
@@ -98,6 +125,7 @@ public:
         display = XOpenDisplay(nullptr);
         if (!display) {
             watchSource.store(KeyWatchSource::kNoDisplay, std::memory_order_release);
+            signalFirstLook();
             waitForWake();
             return;
         }
@@ -105,12 +133,16 @@ public:
         // process. This connection is simply given up.
         XSetIOErrorExitHandler(display, &Watcher::connectionLost, this);
         const bool raw = !pollingPreferred.load(std::memory_order_relaxed) && selectRawEvents();
+        selectLayoutEvents();
         // Selected first, then looked at: a key that moves in between arrives as an event
         // after the look and corrects it.
         lookAtKeymap();
         lookAtPointer(true);
+        publishScreen(display);
+        publishKeyboardLayout(display);
         watchSource.store(raw ? KeyWatchSource::kRawEvents : KeyWatchSource::kPolling,
                           std::memory_order_release);
+        signalFirstLook();
         loop(raw);
         if (!lost) {
             XCloseDisplay(display);
@@ -126,9 +158,10 @@ private:
         if (!XQueryExtension(display, "XInputExtension", &inputOpcode, &event, &error)) {
             return false;
         }
+        // 2.1 is the first version whose raw events reach the root window during grabs.
         int major = 2;
         int minor = 2;
-        if (XIQueryVersion(display, &major, &minor) != Success || major < 2) {
+        if (XIQueryVersion(display, &major, &minor) != Success || (major == 2 && minor < 1)) {
             return false;
         }
         // Raw events through the master devices: each physical event once, whichever
@@ -151,6 +184,24 @@ private:
         return !lost;
     }
 
+    // The layout changes when the keymap, its names or the active group change; a pointer
+    // mapping change comes to every client as MappingNotify.
+    void selectLayoutEvents() {
+        int opcode = 0;
+        int error = 0;
+        int major = XkbMajorVersion;
+        int minor = XkbMinorVersion;
+        if (!XkbQueryExtension(display, &opcode, &xkbEventBase, &error, &major, &minor)) {
+            xkbEventBase = -1;
+            return;
+        }
+        const unsigned long events =
+            XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbNamesNotifyMask;
+        XkbSelectEvents(display, XkbUseCoreKbd, events, events);
+        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
+                              XkbGroupStateMask);
+    }
+
     void lookAtKeymap() {
         char keymap[kKeycodeCount / 8] = {};
         XQueryKeymap(display, keymap);
@@ -168,6 +219,7 @@ private:
     void lookAtPointer(bool lookAtMapping) {
         if (lookAtMapping) {
             mappingSize = XGetPointerMapping(display, mapping, sizeof mapping);
+            publishPointerMapping(mapping, mappingSize);
         }
         Window root = 0;
         Window child = 0;
@@ -189,6 +241,16 @@ private:
     }
 
     void handle(XEvent& event) {
+        if (event.type == xkbEventBase && xkbEventBase >= 0) {
+            layoutChanged = true;
+            return;
+        }
+        if (event.type == MappingNotify) {
+            if (event.xmapping.request == MappingPointer) {
+                lookAtPointer(true);
+            }
+            return;
+        }
         XGenericEventCookie& cookie = event.xcookie;
         if (cookie.type != GenericEvent || cookie.extension != inputOpcode ||
             !XGetEventData(display, &cookie)) {
@@ -230,12 +292,16 @@ private:
             while (!lost && XPending(display) > 0) {
                 XEvent event;
                 XNextEvent(display, &event);
-                if (raw) {
-                    handle(event);
-                }
+                handle(event);
             }
             if (lost) {
                 break;
+            }
+            if (layoutChanged) {
+                // Once for a burst of changes (a new keymap sends several).
+                layoutChanged = false;
+                publishKeyboardLayout(display);
+                continue; // its replies may have queued events
             }
             if (!raw) {
                 lookAtKeymap();
@@ -267,7 +333,9 @@ private:
     const int wake;
     Display* display = nullptr;
     int inputOpcode = -1;
+    int xkbEventBase = -1;
     bool lost = false;
+    bool layoutChanged = false;
     unsigned char mapping[256] = {};
     int mappingSize = 0;
 };
@@ -298,7 +366,12 @@ void startKeyWatch() {
     if (w.wake < 0) {
         return; // no thread: the keys read as up
     }
+    FirstLook& look = firstLook();
+    std::unique_lock<std::mutex> lookLock(look.mutex);
+    look.taken = false;
     w.thread = std::thread([fd = w.wake] { Watcher(fd).run(); });
+    // Bounded: a server that does not answer must not hang the host's thread.
+    look.done.wait_for(lookLock, std::chrono::seconds(1), [&look] { return look.taken; });
 }
 
 void stopKeyWatch() {

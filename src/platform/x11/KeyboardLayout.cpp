@@ -1,14 +1,19 @@
-// Keyboard layouts from XKB on the interface thread's connection. A key's virtual-key code
-// names its place (X keycodes follow the physical keys), so the codes come from a fixed
-// table of the US placement; the characters come from the keymap in force, in its active
-// group, so that the legends follow the layout the user types with.
+// Keyboard layouts from XKB. A key's virtual-key code names its place (X keycodes follow
+// the physical keys), so the codes come from a fixed table of the US placement; the
+// characters come from the keymap in force, in its active group, so that the legends follow
+// the layout the user types with. The key watch reads them on its own connection whenever
+// they change (see Published.h); the platform calls only load what it published.
 #include "platform/KeyboardLayout.h"
 
-#include "platform/x11/Display.h"
+#include "platform/x11/Published.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
 
 namespace platform {
 
@@ -96,80 +101,6 @@ void encodeUtf8(uint32_t c, char (&out)[KeyCharacters::kSize]) {
     out[n] = '\0';
 }
 
-// A layout's identity: the keymap's symbols name (an atom, the same for the same layouts)
-// and the active group, odd so that it is never 0.
-constexpr int kGroupShift = 1;
-constexpr int kAtomShift = 3;
-
-KeyboardLayout identity(Atom symbols, int group) {
-    return (static_cast<KeyboardLayout>(symbols) << kAtomShift) |
-           (static_cast<KeyboardLayout>(group & 3) << kGroupShift) | 1;
-}
-Atom identityAtom(KeyboardLayout layout) {
-    return static_cast<Atom>(layout >> kAtomShift);
-}
-int identityGroup(KeyboardLayout layout) {
-    return static_cast<int>((layout >> kGroupShift) & 3);
-}
-
-// The keymap last read, for the symbols name it was read under. Interface thread only.
-struct KeymapCache {
-    Atom symbols = None;
-    XkbDescPtr map = nullptr;
-};
-KeymapCache cache;
-
-bool xkbReady(::Display* display) {
-    static const bool ready = [display] {
-        int opcode = 0;
-        int event = 0;
-        int error = 0;
-        int major = XkbMajorVersion;
-        int minor = XkbMinorVersion;
-        return XkbQueryExtension(display, &opcode, &event, &error, &major, &minor) != 0;
-    }();
-    return ready;
-}
-
-Atom symbolsName(::Display* display) {
-    XkbDescPtr names = XkbAllocKeyboard();
-    if (!names) {
-        return None;
-    }
-    Atom symbols = None;
-    if (XkbGetNames(display, XkbSymbolsNameMask, names) == Success && names->names) {
-        symbols = names->names->symbols;
-    }
-    XkbFreeKeyboard(names, 0, True);
-    return symbols;
-}
-
-// The keymap in force when it is still the one `layout` was taken from; null otherwise.
-XkbDescPtr keymapOf(KeyboardLayout layout) {
-    ::Display* display = x11::interfaceDisplay();
-    if (!display || layout == 0 || !xkbReady(display)) {
-        return nullptr;
-    }
-    const Atom wanted = identityAtom(layout);
-    if (cache.map && cache.symbols == wanted) {
-        return cache.map;
-    }
-    const Atom current = symbolsName(display);
-    if (current != wanted) {
-        return nullptr; // that layout is no longer loaded
-    }
-    XkbDescPtr map = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-    if (!map) {
-        return nullptr;
-    }
-    if (cache.map) {
-        XkbFreeKeyboard(cache.map, 0, True);
-    }
-    cache.map = map;
-    cache.symbols = current;
-    return map;
-}
-
 // The group of `keycode` that `group` selects, as XKB folds a group the key lacks.
 int effectiveGroup(XkbDescPtr map, int keycode, int group) {
     const int groups = XkbKeyNumGroups(map, keycode);
@@ -210,36 +141,12 @@ KeySym levelKeysym(XkbDescPtr map, int keycode, int group, int level) {
     return XkbKeySymEntry(map, keycode, level, group);
 }
 
-} // namespace
-
-KeyboardLayout activeKeyboardLayout() {
-    ::Display* display = x11::interfaceDisplay();
-    if (!display || !xkbReady(display)) {
-        return 0;
-    }
-    XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
-        return 0;
-    }
-    return identity(symbolsName(display), state.group);
-}
-
-int layoutVirtualKey(KeyboardLayout, int scanCode) {
-    if (scanCode <= 0 || scanCode >= static_cast<int>(sizeof kUsVirtualKeys)) {
-        return 0;
-    }
-    return kUsVirtualKeys[scanCode];
-}
-
-KeyCharacters layoutKeyCharacters(KeyboardLayout layout, int scanCode) {
+KeyCharacters keyCharacters(XkbDescPtr map, int keycode, int activeGroup) {
     KeyCharacters characters;
-    XkbDescPtr map = keymapOf(layout);
-    const int keycode = scanCode + kEvdevOffset;
-    if (!map || layoutVirtualKey(layout, scanCode) == 0 || keycode < map->min_key_code ||
-        keycode > map->max_key_code) {
+    if (keycode < map->min_key_code || keycode > map->max_key_code) {
         return characters;
     }
-    const int group = effectiveGroup(map, keycode, identityGroup(layout));
+    const int group = effectiveGroup(map, keycode, activeGroup);
     if (group < 0) {
         return characters;
     }
@@ -253,6 +160,118 @@ KeyCharacters layoutKeyCharacters(KeyboardLayout layout, int scanCode) {
     XConvertCase(plain, &lower, &upper);
     characters.letter = lower != upper && plain == lower && shifted == upper;
     return characters;
+}
+
+constexpr int kScanCodeCount = sizeof kUsVirtualKeys;
+
+// One layout as the watch read it: the keymap's name, the group, and what each key of the
+// main block types. Published layouts are never changed or freed, so a reader holding one
+// needs no lock; they are few (one per keymap and group the user has had in force).
+struct Layout {
+    KeyboardLayout identity = 0;
+    Atom symbols = None;
+    int group = 0;
+    KeyCharacters keys[kScanCodeCount] = {};
+    const Layout* older = nullptr;
+
+    bool sameAs(const Layout& other) const {
+        if (symbols != other.symbols || group != other.group) {
+            return false;
+        }
+        for (int k = 0; k < kScanCodeCount; ++k) {
+            const KeyCharacters& a = keys[k];
+            const KeyCharacters& b = other.keys[k];
+            if (std::strcmp(a.plain, b.plain) != 0 || std::strcmp(a.shifted, b.shifted) != 0 ||
+                a.letter != b.letter) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// Every layout published, newest first; identities count up from 1.
+std::atomic<const Layout*> newestLayout{nullptr};
+std::atomic<KeyboardLayout> activeLayout{0};
+
+const Layout* findLayout(KeyboardLayout identity) {
+    for (const Layout* l = newestLayout.load(std::memory_order_acquire); l; l = l->older) {
+        if (l->identity == identity) {
+            return l;
+        }
+    }
+    return nullptr;
+}
+
+Atom symbolsName(::Display* display, XkbDescPtr map) {
+    if (XkbGetNames(display, XkbSymbolsNameMask, map) != Success || !map->names) {
+        return None;
+    }
+    return map->names->symbols;
+}
+
+} // namespace
+
+} // namespace platform
+
+namespace x11 {
+
+void publishKeyboardLayout(::Display* display) {
+    using platform::Layout;
+    XkbStateRec state{};
+    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
+        return;
+    }
+    XkbDescPtr map = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (!map) {
+        return;
+    }
+    auto layout = std::make_unique<Layout>();
+    layout->symbols = platform::symbolsName(display, map);
+    layout->group = state.group;
+    for (int scan = 1; scan < platform::kScanCodeCount; ++scan) {
+        if (platform::kUsVirtualKeys[scan] != 0) {
+            layout->keys[scan] =
+                platform::keyCharacters(map, scan + platform::kEvdevOffset, state.group);
+        }
+    }
+    XkbFreeKeyboard(map, 0, True);
+
+    const Layout* newest = platform::newestLayout.load(std::memory_order_acquire);
+    for (const Layout* l = newest; l; l = l->older) {
+        if (l->sameAs(*layout)) {
+            platform::activeLayout.store(l->identity, std::memory_order_release);
+            return;
+        }
+    }
+    layout->identity = newest ? newest->identity + 1 : 1;
+    layout->older = newest;
+    const Layout* published = layout.release();
+    platform::newestLayout.store(published, std::memory_order_release);
+    platform::activeLayout.store(published->identity, std::memory_order_release);
+}
+
+} // namespace x11
+
+namespace platform {
+
+KeyboardLayout activeKeyboardLayout() {
+    return activeLayout.load(std::memory_order_acquire);
+}
+
+int layoutVirtualKey(KeyboardLayout, int scanCode) {
+    if (scanCode <= 0 || scanCode >= kScanCodeCount) {
+        return 0;
+    }
+    return kUsVirtualKeys[scanCode];
+}
+
+KeyCharacters layoutKeyCharacters(KeyboardLayout layout, int scanCode) {
+    const Layout* found = layout != 0 ? findLayout(layout) : nullptr;
+    if (!found || layoutVirtualKey(layout, scanCode) == 0) {
+        return {};
+    }
+    return found->keys[scanCode];
 }
 
 } // namespace platform
