@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace x11_test;
@@ -137,7 +138,7 @@ protected:
     XTestKeyboard keys;
     PluginLibrary library;
     HostRecord host;
-    std::unique_ptr<PluginInstance> plugin; // closed before the library
+    std::unique_ptr<PluginInstance> plugin; // closed before the library object goes
     std::unique_ptr<AudioThread> audio;     // stopped before the instance closes
 };
 
@@ -190,8 +191,14 @@ TEST_F(PlayingTest, SuspendAndResumeWithAKeyHeldLeaveNoHangingNote) {
 // then everything closed, the library closed and opened again: the key watch of the first
 // load must be gone with it, and the second load must play as the first did.
 TEST(InstancesTest, TwoInstancesPlayAndAReloadLeavesNoThreadBehind) {
+    if (PluginLibrary::isLoaded(kLibraryPath)) {
+        GTEST_SKIP() << "an earlier test of this process keeps the library loaded; ctest runs "
+                        "each test in a process of its own";
+    }
     XTestKeyboard keys;
     ASSERT_TRUE(keys.ready()) << "needs an X display with XTest in $DISPLAY";
+    // ThreadSanitizer starts a thread of its own with the process's first new thread.
+    std::thread([] {}).join();
     const int before = threadCount();
     for (int load = 1; load <= 2; ++load) {
         SCOPED_TRACE("load " + std::to_string(load));

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <link.h>
 
 namespace x11_test {
 
@@ -23,10 +24,6 @@ constexpr int32_t kGetSampleRate = 16;
 constexpr int32_t kGetBlockSize = 17;
 
 } // namespace
-
-PluginLibrary::~PluginLibrary() {
-    close();
-}
 
 bool PluginLibrary::open(const std::string& file, std::string& error) {
     path = file;
@@ -51,12 +48,24 @@ bool PluginLibrary::close() {
     dlclose(handle);
     handle = nullptr;
     pluginMain = mainEntry = nullptr;
-    void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (still) {
-        dlclose(still);
-        return false;
-    }
-    return true;
+    return !isLoaded(path);
+}
+
+bool PluginLibrary::isLoaded(const std::string& file) {
+    // The loader's own list of objects, not a dlopen with RTLD_NOLOAD: ThreadSanitizer's
+    // dlopen answers that probe with a handle even for a library that is gone.
+    struct Search {
+        const std::string& path;
+        bool found;
+    } search{file, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* s = static_cast<Search*>(data);
+            s->found |= info->dlpi_name && s->path == info->dlpi_name;
+            return 0;
+        },
+        &search);
+    return search.found;
 }
 
 std::vector<HostCall> HostRecord::takeCalls() {

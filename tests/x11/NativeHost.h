@@ -29,19 +29,21 @@ using Entry = vst::AEffect* (*)(vst::HostCallback);
 constexpr float kSampleRate = 48000.0f;
 constexpr int32_t kBlockSize = 256;
 
-// The plug-in library, open for the lifetime of this object.
+// The plug-in library. It stays in the process, as a host keeps a plug-in's library while
+// its session is open, until close() unloads it.
 class PluginLibrary {
 public:
     PluginLibrary() = default;
-    ~PluginLibrary();
+    ~PluginLibrary() = default;
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
     // dlopen and dlsym of both entries; false with dlerror's text in `error` otherwise.
     bool open(const std::string& path, std::string& error);
-    // dlclose; true when the library has really left the process (a dlopen with RTLD_NOLOAD
-    // no longer finds it).
+    // dlclose; true when the library has really left the process.
     bool close();
+    // The library at `path` is in the process now.
+    static bool isLoaded(const std::string& path);
 
     Entry vstPluginMain() const { return pluginMain; }
     Entry legacyMain() const { return mainEntry; }
