@@ -98,7 +98,9 @@ if [[ -n "${built[win64]:-}" ]]; then
 fi
 
 # zabrin.so's tests on a private display: they press keys with XTest and open windows, which
-# must not reach a person's desktop. $1 is the preset, the rest what runs ctest.
+# must not reach a person's desktop. One test at a time: the display has one keyboard and one
+# pointer, and a key one test holds down is a key every other test's plug-in sees. $1 is the
+# preset, the rest what runs ctest.
 x11_tests() (
     local preset=$1
     shift
@@ -106,7 +108,7 @@ x11_tests() (
     trap zabrin_cleanup EXIT
     trap 'exit 130' INT TERM
     zabrin_start_xvfb || return 1
-    "$@" ctest --preset "$preset" -j2
+    "$@" ctest --preset "$preset" -j1
 )
 if [[ -n "${built[linux]:-}" ]]; then
     stage "Linux tests of zabrin.so, its libraries and Ardour" x11_tests linux
