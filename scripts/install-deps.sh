@@ -13,6 +13,7 @@ packages=(
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 # zabrin.dll, 64-bit and 32-bit
     wine wine64                         # runs the Windows test programs and the host
     xvfb xauth                          # a virtual display for Wine's and zabrin.so's windows
+    x11-xkb-utils                       # setxkbmap: the X11 tests' German and French layouts
     fonts-liberation                    # Wine's Arial; the Linux editor's text
     pkg-config libx11-dev libxi-dev libcairo2-dev # zabrin.so: X11, XInput2, cairo
     libxtst-dev                         # the Linux tests press keys with XTest

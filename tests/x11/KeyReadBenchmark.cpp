@@ -83,4 +83,15 @@ BENCHMARK(XQueryKeymapRoundTrip);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Held for the whole run: an Xvfb whose last client leaves resets itself, and refuses the
+    // connections made meanwhile (the next benchmark's watch among them).
+    Display* keepAlive = XOpenDisplay(nullptr);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (keepAlive) {
+        XCloseDisplay(keepAlive);
+    }
+    return 0;
+}

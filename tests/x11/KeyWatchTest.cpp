@@ -248,6 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, KeyWatchTest, ::testing::Values(false, true),
 
 // The raw-event watch only: the fallback asks the server a thousand times a second by design.
 TEST(KeyWatchIdle, ThreadSleepsWhileNoKeyMoves) {
+    ASSERT_NE(xtest::display(), nullptr) << "this test needs an X display in $DISPLAY";
     platform::InputWatch watch;
     ASSERT_TRUE(xtest::waitFor([] { return x11::keyWatchSource() == KeyWatchSource::kRawEvents; }));
     const int tid = x11::keyWatchThreadId();

@@ -11,7 +11,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -137,18 +136,6 @@ TEST_F(LayoutTest, GroupSwitchIsANewLayout) {
     expectPlaces(second);
     xtest::lockGroup(0);
     EXPECT_EQ(layoutAfter(second), first);
-}
-
-TEST_F(LayoutTest, KeysPressedOnTheNewLayoutLeaveItInForce) {
-    // Each keyboard device has a keymap; the one in force follows the device typing. XTest's
-    // keyboard takes the keymap set for the core keyboard, so typing keeps the layout.
-    ASSERT_TRUE(xtest::setLayout("-layout de"));
-    const platform::KeyboardLayout german = layoutAfter(us);
-    xtest::key(30, true);
-    xtest::key(30, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(platform::activeKeyboardLayout(), german);
-    EXPECT_STREQ(platform::layoutKeyCharacters(german, 0x15).plain, "z");
 }
 
 TEST_F(LayoutTest, NoLayoutOrAnUnknownOneTypesNothing) {

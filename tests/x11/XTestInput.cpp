@@ -11,7 +11,13 @@
 namespace xtest {
 
 _XDisplay* display() {
-    static ::Display* const connection = XOpenDisplay(nullptr);
+    // An Xvfb whose last client has just left (the previous test program) resets itself and
+    // refuses connections for a moment.
+    static ::Display* const connection = [] {
+        ::Display* opened = nullptr;
+        waitFor([&opened] { return (opened = XOpenDisplay(nullptr)) != nullptr; }, 2000);
+        return opened;
+    }();
     return connection;
 }
 

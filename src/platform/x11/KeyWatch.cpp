@@ -18,6 +18,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+// Xlib 1.7 and later only: referenced weakly, so that the plug-in still loads with an older
+// Xlib (and then keeps Xlib's own handling of a lost connection).
+#pragma weak XSetIOErrorExitHandler
+
 namespace x11 {
 
 namespace {
@@ -131,7 +135,9 @@ public:
         }
         // A server that goes away must not take the host with it: Xlib's default ends the
         // process. This connection is simply given up.
-        XSetIOErrorExitHandler(display, &Watcher::connectionLost, this);
+        if (&XSetIOErrorExitHandler != nullptr) {
+            XSetIOErrorExitHandler(display, &Watcher::connectionLost, this);
+        }
         const bool raw = !pollingPreferred.load(std::memory_order_relaxed) && selectRawEvents();
         selectLayoutEvents();
         // Selected first, then looked at: a key that moves in between arrives as an event
