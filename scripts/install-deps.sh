@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Zabrin needs on Debian 12: the native toolchain and
-# test libraries, the MinGW-w64 cross compilers, Wine and a virtual X server. Idempotent:
-# when every package is present it only asks dpkg and returns.
+# test libraries, the MinGW-w64 cross compilers, Wine, a virtual X server, the X11 and cairo
+# libraries of zabrin.so and Ardour to test it in. Idempotent: when every package is present
+# it only asks dpkg and returns.
 set -euo pipefail
 
 packages=(
@@ -11,9 +12,12 @@ packages=(
     libbenchmark-dev                    # the native benchmarks
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 # zabrin.dll, 64-bit and 32-bit
     wine wine64                         # runs the Windows test programs and the host
-    xvfb xauth                          # a virtual display for Wine's windows
+    xvfb xauth                          # a virtual display for Wine's and zabrin.so's windows
     x11-xkb-utils                       # setxkbmap: the X11 tests' German and French layouts
-    fonts-liberation                    # the fonts Wine substitutes for Arial
+    fonts-liberation                    # Wine's Arial; the Linux editor's text
+    pkg-config libx11-dev libxi-dev libcairo2-dev # zabrin.so: X11, XInput2, cairo
+    libxtst-dev                         # the Linux tests press keys with XTest
+    ardour                              # the Linux host test: scanner, session runner, dummy backend
     imagemagick                         # turns window captures into PNG
     python3                             # packs and checks the release zip
 )

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the native test bed under ASan+UBSan
-# and under TSan, and zabrin.dll for 64-bit and 32-bit Windows, then runs the native tests
-# under both sanitizers, packs and checks the release zip, and runs the end-to-end tests of
-# the 64-bit DLL under Wine on a virtual display of its own. Every stage runs even when an
-# earlier one failed (a build failure skips only the tests of that build); the exit status is
-# non-zero if any stage failed.
+# and under TSan, zabrin.dll for 64-bit and 32-bit Windows and zabrin.so for Linux (the
+# product, and its X11 tests under ASan+UBSan and under TSan), then runs the native tests
+# under both sanitizers, packs and checks the release zip, runs the end-to-end tests of the
+# 64-bit DLL under Wine, and the tests of zabrin.so (in Ardour too), each on a virtual display
+# of its own. Every stage runs even when an earlier one failed (a build failure skips only the
+# tests of that build); the exit status is non-zero if any stage failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -35,7 +36,7 @@ build() {
     cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j2
 }
 
-for preset in native-asan native-tsan native-fuzz win64 win32; do
+for preset in native-asan native-tsan native-fuzz win64 win32 linux linux-asan linux-tsan; do
     if stage "build $preset" build "$preset"; then
         built[$preset]=1
     fi
@@ -44,13 +45,13 @@ done
 if [[ -n "${built[native-asan]:-}" ]]; then
     stage "native tests, ASan+UBSan" ctest --preset native-asan -j2
 fi
+# TSan cannot map its shadow memory on kernels with many random mmap bits; without
+# address-space randomisation (setarch -R, where allowed) it always can.
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    norandom=(setarch "$(uname -m)" -R)
+fi
 if [[ -n "${built[native-tsan]:-}" ]]; then
-    # TSan cannot map its shadow memory on kernels with many random mmap bits; without
-    # address-space randomisation (setarch -R, where allowed) it always can.
-    norandom=()
-    if setarch "$(uname -m)" -R true 2>/dev/null; then
-        norandom=(setarch "$(uname -m)" -R)
-    fi
     stage "native tests, TSan" "${norandom[@]}" ctest --preset native-tsan -j2
 fi
 
@@ -94,6 +95,29 @@ wine_tests() (
 )
 if [[ -n "${built[win64]:-}" ]]; then
     stage "Wine end-to-end tests, win64" wine_tests
+fi
+
+# zabrin.so's tests on a private display: they press keys with XTest and open windows, which
+# must not reach a person's desktop. One test at a time: the display has one keyboard and one
+# pointer, and a key one test holds down is a key every other test's plug-in sees. $1 is the
+# preset, the rest what runs ctest.
+x11_tests() (
+    local preset=$1
+    shift
+    source "$root/scripts/wine-env.sh"
+    trap zabrin_cleanup EXIT
+    trap 'exit 130' INT TERM
+    zabrin_start_xvfb || return 1
+    "$@" ctest --preset "$preset" -j1
+)
+if [[ -n "${built[linux]:-}" ]]; then
+    stage "Linux tests of zabrin.so, its libraries and Ardour" x11_tests linux
+fi
+if [[ -n "${built[linux-asan]:-}" ]]; then
+    stage "Linux X11 tests, ASan+UBSan" x11_tests linux-asan
+fi
+if [[ -n "${built[linux-tsan]:-}" ]]; then
+    stage "Linux X11 tests, TSan" x11_tests linux-tsan "${norandom[@]}"
 fi
 
 elapsed=$(($(date +%s) - started))
