@@ -26,6 +26,11 @@ constexpr int32_t kGetBlockSize = 17;
 } // namespace
 
 bool PluginLibrary::open(const std::string& file, std::string& error) {
+    // Desktop hosts have cairo loaded for their own toolkit, so it stays when a plug-in
+    // library goes. Kept loaded here too: unloaded with zabrin.so, its global caches would lose
+    // their roots and read as leaks.
+    static void* const cairo = dlopen("libcairo.so.2", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    (void)cairo;
     path = file;
     handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -5,8 +5,10 @@
 namespace x11 {
 
 ::Display* interfaceDisplay() {
-    // Opened once for the life of the module: hosts load and unload plug-ins at will, and an
-    // X connection closed while the host's toolkit still shares its thread buys nothing.
+    // Opened at first use and kept for the life of the process. Closing it when the host
+    // unloads the library would run cairo's hooks for the connection, which leave memory of
+    // their own behind; a connection kept costs one socket per load of the library that opened
+    // an editor, and most hosts load a library once.
     static std::once_flag opened;
     static ::Display* display = nullptr;
     std::call_once(opened, [] { display = XOpenDisplay(nullptr); });

@@ -105,10 +105,7 @@ struct FirstLook {
     bool taken = false;
 };
 
-FirstLook& firstLook() {
-    static FirstLook* const instance = new FirstLook;
-    return *instance;
-}
+FirstLook& firstLook();
 
 void signalFirstLook() {
     FirstLook& look = firstLook();
@@ -346,18 +343,44 @@ private:
     int mappingSize = 0;
 };
 
-// The thread and its users. Never destroyed: a std::thread destroyed at exit while an
-// instance the host never deleted still holds the watch would end the process.
+// Wakes the thread out of its poll() to end.
+void wakeToEnd(int wake) {
+    const uint64_t one = 1;
+    while (write(wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+// The thread and its users, with the first look it signals. Destroyed when the host unloads
+// the library or the process exits; a watch that an instance the host never deleted still
+// holds is ended then, since a std::thread destroyed while running would end the process.
 struct Watch {
     std::mutex mutex;
     int users = 0;
     std::thread thread;
     int wake = -1;
+    FirstLook look;
+
+    Watch() = default;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+    ~Watch() {
+        if (thread.joinable()) {
+            wakeToEnd(wake);
+            thread.join();
+        }
+        if (wake >= 0) {
+            close(wake);
+        }
+    }
 };
 
 Watch& watch() {
-    static Watch* const instance = new Watch;
-    return *instance;
+    static Watch instance;
+    return instance;
+}
+
+FirstLook& firstLook() {
+    return watch().look;
 }
 
 } // namespace
@@ -387,9 +410,7 @@ void stopKeyWatch() {
         return;
     }
     if (w.thread.joinable()) {
-        const uint64_t one = 1;
-        while (write(w.wake, &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        wakeToEnd(w.wake);
         w.thread.join();
     }
     if (w.wake >= 0) {

@@ -147,8 +147,20 @@ struct Layout {
     }
 };
 
-// Every layout published, newest first; identities count up from 1.
+// Every layout published, newest first; identities count up from 1. A layout stays for the
+// library's life, since an instance may ask for the characters of one it saw earlier; they
+// go when the host unloads the library, when no instance and no watch is left to read them.
 std::atomic<const Layout*> newestLayout{nullptr};
+struct PublishedLayouts {
+    ~PublishedLayouts() {
+        const Layout* l = newestLayout.exchange(nullptr, std::memory_order_acquire);
+        while (l) {
+            const Layout* older = l->older;
+            delete l;
+            l = older;
+        }
+    }
+} publishedLayouts;
 std::atomic<KeyboardLayout> activeLayout{0};
 
 const Layout* findLayout(KeyboardLayout identity) {
