@@ -81,6 +81,15 @@ package() {
 if [[ -n "${built[win64]:-}" && -n "${built[win32]:-}" ]]; then
     stage "release zip" package
 fi
+# The Linux release archive, packed from the linux build and checked the same way.
+package_linux() {
+    local archive
+    archive=$(scripts/package-linux.sh | tail -n1) &&
+        python3 tests/package/check_package_linux.py "$archive"
+}
+if [[ -n "${built[linux]:-}" ]]; then
+    stage "Linux release archive" package_linux
+fi
 
 wine_tests() (
     source "$root/scripts/wine-env.sh"
