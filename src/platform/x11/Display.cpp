@@ -1,6 +1,8 @@
 #include "platform/x11/Display.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace x11 {
 
@@ -20,7 +22,9 @@ namespace {
 // Interface thread only, like the traps themselves.
 int trapDepth = 0;
 unsigned long trappedErrors = 0;
-XErrorHandler replacedHandler = nullptr;
+// Read also by the handler on a host's thread whose own connection had an error; kept after
+// the trap ends, since such a call may still be on its way.
+std::atomic<XErrorHandler> replacedHandler{nullptr};
 
 int trapError(::Display* display, XErrorEvent* error) {
     if (display == interfaceDisplay()) {
@@ -28,7 +32,12 @@ int trapError(::Display* display, XErrorEvent* error) {
         return 0;
     }
     // Another connection's (the host's own, perhaps on another thread): not ours to judge.
-    return replacedHandler ? replacedHandler(display, error) : 0;
+    // The first trap stores the handler it replaced just after installing this one.
+    XErrorHandler replaced = nullptr;
+    while (!(replaced = replacedHandler.load(std::memory_order_acquire))) {
+        std::this_thread::yield();
+    }
+    return replaced(display, error);
 }
 
 // Every request made so far has been answered, and its error, if any, handled.
@@ -43,7 +52,7 @@ void settle(::Display* display) {
 ErrorTrap::ErrorTrap() : errorsBefore(trappedErrors) {
     ::Display* display = interfaceDisplay();
     if (display && trapDepth++ == 0) {
-        replacedHandler = XSetErrorHandler(trapError);
+        replacedHandler.store(XSetErrorHandler(trapError), std::memory_order_release);
     }
 }
 
@@ -54,11 +63,10 @@ ErrorTrap::~ErrorTrap() {
     }
     settle(display);
     // Put back only if it is still ours: a host that installed a handler meanwhile keeps it.
-    const XErrorHandler current = XSetErrorHandler(replacedHandler);
+    const XErrorHandler current = XSetErrorHandler(replacedHandler.load(std::memory_order_relaxed));
     if (current != trapError) {
         XSetErrorHandler(current);
     }
-    replacedHandler = nullptr;
 }
 
 bool ErrorTrap::failed() {
