@@ -139,8 +139,8 @@ TEST_P(KeyWatchTest, KeyReleasedWhileNothingWatchedIsUpForTheNextWatch) {
 TEST_P(KeyWatchTest, ReleaseWhileAnotherProgramHoldsTheDeviceIsSeen) {
     // A program that grabs an input device itself (a virtual machine's window, a game) takes
     // it from its master for the grab: a key or button held before and released during the
-    // grab must not stay down, nor come back when the device hierarchy changes later (the
-    // server's own state of the master may still hold it).
+    // grab must not stay down, nor come back when the device hierarchy or the pointer
+    // mapping changes later (the server's own state of the master may still hold it).
     if (polling()) {
         GTEST_SKIP() << "the server's own state keeps it down until it is pressed again";
     }
@@ -176,6 +176,10 @@ TEST_P(KeyWatchTest, ReleaseWhileAnotherProgramHoldsTheDeviceIsSeen) {
         xtest::changeDeviceHierarchy();
         settle();
         EXPECT_FALSE(isDown(c.virtualKey)) << "after the device hierarchy changed";
+        xtest::swapWheel(true);
+        xtest::swapWheel(false);
+        settle();
+        EXPECT_FALSE(isDown(c.virtualKey)) << "after the pointer mapping changed";
     }
 }
 

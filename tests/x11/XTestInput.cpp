@@ -94,19 +94,31 @@ void changeDeviceHierarchy() {
     XSync(d, False);
 }
 
-void swapButtons(bool swapped) {
+namespace {
+
+void swapPair(int first, int second, bool swapped) {
     unsigned char mapping[256] = {};
     const int size = XGetPointerMapping(display(), mapping, sizeof mapping);
-    if (size < 3) {
+    if (size < second) {
         return;
     }
-    mapping[0] = swapped ? 3 : 1;
-    mapping[2] = swapped ? 1 : 3;
+    mapping[first - 1] = static_cast<unsigned char>(swapped ? second : first);
+    mapping[second - 1] = static_cast<unsigned char>(swapped ? first : second);
     // The server refuses a new mapping while a button it changes is down.
     while (XSetPointerMapping(display(), mapping, size) == MappingBusy) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     XSync(display(), False);
+}
+
+} // namespace
+
+void swapButtons(bool swapped) {
+    swapPair(1, 3, swapped);
+}
+
+void swapWheel(bool swapped) {
+    swapPair(4, 5, swapped);
 }
 
 bool setLayout(const std::string& arguments) {

@@ -33,6 +33,8 @@ void changeDeviceHierarchy();
 
 // Swaps the first and third buttons in the pointer mapping, or puts them back.
 void swapButtons(bool swapped);
+// The same for the wheel's buttons, 4 and 5 (as a "natural scrolling" setting does).
+void swapWheel(bool swapped);
 
 // Runs setxkbmap with `arguments` on the test's display; true when it succeeded.
 bool setLayout(const std::string& arguments);

@@ -135,7 +135,7 @@ public:
         if (&XSetIOErrorExitHandler != nullptr) {
             XSetIOErrorExitHandler(display, &Watcher::connectionLost, this);
         }
-        const bool raw = !pollingPreferred.load(std::memory_order_relaxed) && selectRawEvents();
+        raw = !pollingPreferred.load(std::memory_order_relaxed) && selectRawEvents();
         selectLayoutEvents();
         // Selected first, then looked at: a key that moves in between arrives as an event
         // after the look and corrects it.
@@ -146,7 +146,7 @@ public:
         watchSource.store(raw ? KeyWatchSource::kRawEvents : KeyWatchSource::kPolling,
                           std::memory_order_release);
         signalFirstLook();
-        loop(raw);
+        loop();
         if (!lost) {
             XCloseDisplay(display);
         }
@@ -259,7 +259,9 @@ private:
         }
         if (event.type == MappingNotify) {
             if (event.xmapping.request == MappingPointer) {
-                lookAtPointer(true);
+                // Raw events say which buttons are down; the server's state could only bring
+                // back one that a grabbed device let go of.
+                lookAtPointer(true, raw);
             }
             return;
         }
@@ -298,7 +300,7 @@ private:
         XFreeEventData(display, &cookie);
     }
 
-    void loop(bool raw) {
+    void loop() {
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
         int polls = 0;
         while (!lost) {
@@ -350,6 +352,7 @@ private:
     int inputOpcode = -1;
     int xkbEventBase = -1;
     bool lost = false;
+    bool raw = false; // XInput2 raw events, not polling
     bool layoutChanged = false;
     unsigned char mapping[256] = {};
     int mappingSize = 0;
