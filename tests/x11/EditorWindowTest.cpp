@@ -204,6 +204,46 @@ TEST_F(EditorPaintTest, HostWindowDestroyedBeforeTheEditorCloses) {
     EXPECT_EQ(plugin().getEditorWindow(), nullptr);
 }
 
+// A toolkit's error handler, as hosts install one for the whole process: it hears of every
+// X error that no one catches, whichever connection it came from.
+std::atomic<int> hostHeardErrors{0};
+int hostErrorHandler(::Display*, XErrorEvent*) {
+    hostHeardErrors.fetch_add(1);
+    return 0;
+}
+
+TEST_F(EditorPaintTest, HostWindowDestroyedWithoutWaitingLeavesNoErrorToTheHost) {
+    // A host that destroys its window and goes on at once (a flush, no round trip): the
+    // editor's next requests may reach the server after its window went, before the editor
+    // has read of it. Their errors are the editor's to take, not the host's handler's.
+    const auto previous = XSetErrorHandler(hostErrorHandler);
+    hostHeardErrors.store(0);
+    kit::Control* knob = nullptr;
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_NE(open(), 0u);
+        idle(2);
+        knob = frame().findControl({kSensitivityKnobX, kSensitivityKnobY});
+        ASSERT_NE(knob, nullptr);
+        effect->setParameter(effect, knob->getTag(), round % 2 ? 0.25f : 0.75f);
+        XDestroyWindow(display, parent);
+        XFlush(display);
+        dispatch(vst::effEditIdle);
+        effect->setParameter(effect, knob->getTag(), round % 2 ? 0.75f : 0.25f);
+        dispatch(vst::effEditIdle);
+        dispatch(vst::effEditClose);
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), kParentX, kParentY,
+                                     kEditorWidth + 20, kEditorHeight + 20, 0, 0, 0x808080);
+        XMapWindow(display, parent);
+        XSync(display, False);
+    }
+    // The editor's connection is read once more, where late errors would surface.
+    ASSERT_NE(open(), 0u);
+    idle(2);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    EXPECT_EQ(hostHeardErrors.load(), 0);
+}
+
 class EditorClickTest : public EditorWindowTest {};
 
 TEST_F(EditorClickTest, PianoKeyPlaysAndSwitchToggles) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -133,6 +134,53 @@ TEST_P(KeyWatchTest, KeyReleasedWhileNothingWatchedIsUpForTheNextWatch) {
     startWatch();
     settle();
     EXPECT_FALSE(isDown('S'));
+}
+
+TEST_P(KeyWatchTest, ReleaseWhileAnotherProgramHoldsTheDeviceIsSeen) {
+    // A program that grabs an input device itself (a virtual machine's window, a game) takes
+    // it from its master for the grab: a key or button held before and released during the
+    // grab must not stay down, nor come back when the device hierarchy or the pointer
+    // mapping changes later (the server's own state of the master may still hold it).
+    if (polling()) {
+        GTEST_SKIP() << "the server's own state keeps it down until it is pressed again";
+    }
+    struct Case {
+        bool keyboard;
+        int code; // evdev key or X button
+        int virtualKey;
+    };
+    for (const Case c : {Case{true, 32, 'D'}, Case{false, 1, platform::kVkLeftButton}}) {
+        SCOPED_TRACE(c.virtualKey);
+        const auto press = [c](bool down) {
+            c.keyboard ? xtest::key(c.code, down) : xtest::button(c.code, down);
+        };
+        struct LeaveTheServerClean {
+            // A press and release of its own clear it in the server's state too.
+            ~LeaveTheServerClean() {
+                xtest::grabXTestDevice(keyboard, false);
+                release(true);
+                release(false);
+            }
+            bool keyboard;
+            std::function<void(bool)> release;
+        } cleanUp{c.keyboard, press};
+        press(true);
+        ASSERT_TRUE(xtest::waitFor([c] { return isDown(c.virtualKey); }));
+        ASSERT_TRUE(xtest::grabXTestDevice(c.keyboard, true));
+        press(false);
+        EXPECT_TRUE(xtest::waitFor([c] { return !isDown(c.virtualKey); }, 1000))
+            << "released in the grab";
+        ASSERT_TRUE(xtest::grabXTestDevice(c.keyboard, false));
+        settle();
+        EXPECT_FALSE(isDown(c.virtualKey));
+        xtest::changeDeviceHierarchy();
+        settle();
+        EXPECT_FALSE(isDown(c.virtualKey)) << "after the device hierarchy changed";
+        xtest::swapWheel(true);
+        xtest::swapWheel(false);
+        settle();
+        EXPECT_FALSE(isDown(c.virtualKey)) << "after the pointer mapping changed";
+    }
 }
 
 // Physical buttons: X numbers left 1, middle 2, right 3.

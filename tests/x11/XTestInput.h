@@ -22,8 +22,19 @@ void key(int evdev, bool down);
 // Presses or releases physical mouse button `button` (1 left, 2 middle, 3 right).
 void button(int button, bool down);
 
+// Grabs the device XTest presses keys (`keyboard`) or buttons through, a slave device, with
+// XInput2 from a connection of its own, as a program that takes a device for itself does,
+// or lets it go. The server detaches a grabbed slave from its master for the grab's length.
+bool grabXTestDevice(bool keyboard, bool grab);
+
+// Adds a master device pair and removes it again: the device hierarchy changes twice, as
+// when a keyboard is plugged in and out.
+void changeDeviceHierarchy();
+
 // Swaps the first and third buttons in the pointer mapping, or puts them back.
 void swapButtons(bool swapped);
+// The same for the wheel's buttons, 4 and 5 (as a "natural scrolling" setting does).
+void swapWheel(bool swapped);
 
 // Runs setxkbmap with `arguments` on the test's display; true when it succeeded.
 bool setLayout(const std::string& arguments);

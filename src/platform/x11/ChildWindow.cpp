@@ -67,38 +67,6 @@ Rect unite(const Rect& a, const Rect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-// Errors of the requests made while the handler is in place are caught instead of ending
-// the process (Xlib's default): a host may pass a window that is already gone.
-int caughtErrors = 0;
-int catchError(::Display*, XErrorEvent*) {
-    ++caughtErrors;
-    return 0;
-}
-
-class CatchErrors {
-public:
-    explicit CatchErrors(::Display* display) : display(display) {
-        XSync(display, False);
-        caughtErrors = 0;
-        previous = XSetErrorHandler(catchError);
-    }
-    ~CatchErrors() {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
-    CatchErrors(const CatchErrors&) = delete;
-    CatchErrors& operator=(const CatchErrors&) = delete;
-    // Whether a request failed so far.
-    bool failed() {
-        XSync(display, False);
-        return caughtErrors > 0;
-    }
-
-private:
-    ::Display* display;
-    int (*previous)(::Display*, XErrorEvent*) = nullptr;
-};
-
 void noteEventFor(ChildWindow::Impl& w, const XEvent& event, bool keepClicks) {
     switch (event.type) {
     case Expose:
@@ -217,6 +185,7 @@ void WindowSurface::present() {
         return;
     }
     cairo_surface_flush(memory);
+    const ErrorTrap trap;
     cairo_t* cr = cairo_create(target);
     cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
     cairo_clip(cr);
@@ -230,6 +199,7 @@ void WindowSurface::present() {
 
 void WindowSurface::detach() {
     if (target) {
+        const ErrorTrap trap;
         cairo_surface_finish(target);
         cairo_surface_destroy(target);
         target = nullptr;
@@ -271,6 +241,7 @@ void paintOne() {
     if (!display || liveWindows.empty()) {
         return;
     }
+    const ErrorTrap trap;
     readEvents(display);
     for (ChildWindow::Impl* w : liveWindows) {
         if (paintPending(*w)) {
@@ -284,6 +255,8 @@ void dispatchEvents(bool clicks) {
     if (!display || liveWindows.empty()) {
         return;
     }
+    // The whole dispatch, clicks and the tracking loops they run included.
+    const ErrorTrap trap;
     readEvents(display);
     for (ChildWindow::Impl* w : liveWindows) {
         paintPending(*w);
@@ -322,7 +295,7 @@ ChildWindow::~ChildWindow() {
     }
     if (self->window && !self->gone) {
         // The host may have destroyed its window, and ours with it, already.
-        CatchErrors guard(self->display);
+        x11::ErrorTrap guard;
         XDestroyWindow(self->display, self->window);
     }
 }
@@ -339,7 +312,7 @@ std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect
     std::unique_ptr<ChildWindow> made(new ChildWindow(std::unique_ptr<Impl>(
         new Impl{display, 0, parentWindow, events, width, height, nullptr, -1, {}, {}, false})));
     Impl& w = *made->self;
-    CatchErrors guard(display);
+    x11::ErrorTrap guard;
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None; // the frame paints every pixel: no flash of grey
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
@@ -386,6 +359,7 @@ Point ChildWindow::cursor() const {
     int x = 0;
     int y = 0;
     unsigned int mask = 0;
+    const x11::ErrorTrap trap;
     if (self->gone ||
         !XQueryPointer(self->display, self->window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
         return {};
@@ -397,6 +371,7 @@ int ChildWindow::popupMenu(Point where, const char* const* entries, int count, i
     if (!entries || count <= 0 || self->gone) {
         return -1;
     }
+    const x11::ErrorTrap trap;
     self->surface->present();
     ::Window child = 0;
     int rootX = 0;

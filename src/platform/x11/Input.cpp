@@ -149,6 +149,7 @@ Point cursorPosition() {
     int x = 0;
     int y = 0;
     unsigned int mask = 0;
+    const x11::ErrorTrap trap;
     if (!XQueryPointer(display, rootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
                        &mask)) {
         return {}; // on another screen

@@ -135,7 +135,7 @@ public:
         if (&XSetIOErrorExitHandler != nullptr) {
             XSetIOErrorExitHandler(display, &Watcher::connectionLost, this);
         }
-        const bool raw = !pollingPreferred.load(std::memory_order_relaxed) && selectRawEvents();
+        raw = !pollingPreferred.load(std::memory_order_relaxed) && selectRawEvents();
         selectLayoutEvents();
         // Selected first, then looked at: a key that moves in between arrives as an event
         // after the look and corrects it.
@@ -146,7 +146,7 @@ public:
         watchSource.store(raw ? KeyWatchSource::kRawEvents : KeyWatchSource::kPolling,
                           std::memory_order_release);
         signalFirstLook();
-        loop(raw);
+        loop();
         if (!lost) {
             XCloseDisplay(display);
         }
@@ -167,22 +167,20 @@ private:
         if (XIQueryVersion(display, &major, &minor) != Success || (major == 2 && minor < 1)) {
             return false;
         }
-        // Raw events through the master devices: each physical event once, whichever
-        // window has the focus and whatever grab is in force (XInput 2.1 and later).
-        unsigned char rawMask[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(rawMask, XI_RawKeyPress);
-        XISetMask(rawMask, XI_RawKeyRelease);
-        XISetMask(rawMask, XI_RawButtonPress);
-        XISetMask(rawMask, XI_RawButtonRelease);
+        // Raw events of every device, whichever window has the focus and whatever grab is in
+        // force (XInput 2.1 and later). Only the physical (slave) devices' are kept: a
+        // program that grabs a keyboard device for itself (a virtual machine's window) takes
+        // it from its master, which then hears nothing of it, a release included.
+        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(mask, XI_RawKeyPress);
+        XISetMask(mask, XI_RawKeyRelease);
+        XISetMask(mask, XI_RawButtonPress);
+        XISetMask(mask, XI_RawButtonRelease);
         // A keyboard unplugged with a key down sends no release: the keymap is looked at
         // again whenever a device goes.
-        unsigned char hierarchyMask[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(hierarchyMask, XI_HierarchyChanged);
-        XIEventMask masks[2] = {
-            {XIAllMasterDevices, static_cast<int>(sizeof rawMask), rawMask},
-            {XIAllDevices, static_cast<int>(sizeof hierarchyMask), hierarchyMask},
-        };
-        XISelectEvents(display, DefaultRootWindow(display), masks, 2);
+        XISetMask(mask, XI_HierarchyChanged);
+        XIEventMask masks[1] = {{XIAllDevices, static_cast<int>(sizeof mask), mask}};
+        XISelectEvents(display, DefaultRootWindow(display), masks, 1);
         XSync(display, False);
         return !lost;
     }
@@ -205,7 +203,10 @@ private:
                               XkbGroupStateMask);
     }
 
-    void lookAtKeymap() {
+    // With `onlyReleases` (both looks), what the server has down and the watch has up stays
+    // up: the server's own state of a master keeps down what a grabbed (and so detached)
+    // device let go of.
+    void lookAtKeymap(bool onlyReleases = false) {
         char keymap[kKeycodeCount / 8] = {};
         XQueryKeymap(display, keymap);
         for (int w = 0; w < kKeyWords; ++w) {
@@ -213,13 +214,17 @@ private:
             for (int b = 0; b < 4; ++b) {
                 word |= uint32_t{static_cast<unsigned char>(keymap[w * 4 + b])} << (8 * b);
             }
-            storeWord(keysDown[w], keysLatched[w], word);
+            if (onlyReleases) {
+                keysDown[w].fetch_and(word, std::memory_order_relaxed);
+            } else {
+                storeWord(keysDown[w], keysLatched[w], word);
+            }
         }
     }
 
     // The core pointer reports logical buttons; the watch keeps physical ones, so the
     // pointer mapping is applied backwards.
-    void lookAtPointer(bool lookAtMapping) {
+    void lookAtPointer(bool lookAtMapping, bool onlyReleases = false) {
         if (lookAtMapping) {
             mappingSize = XGetPointerMapping(display, mapping, sizeof mapping);
             publishPointerMapping(mapping, mappingSize);
@@ -240,7 +245,11 @@ private:
                 physical |= uint32_t{1} << p;
             }
         }
-        storeWord(buttonsDown, buttonsLatched, physical);
+        if (onlyReleases) {
+            buttonsDown.fetch_and(physical, std::memory_order_relaxed);
+        } else {
+            storeWord(buttonsDown, buttonsLatched, physical);
+        }
     }
 
     void handle(XEvent& event) {
@@ -250,7 +259,9 @@ private:
         }
         if (event.type == MappingNotify) {
             if (event.xmapping.request == MappingPointer) {
-                lookAtPointer(true);
+                // Raw events say which buttons are down; the server's state could only bring
+                // back one that a grabbed device let go of.
+                lookAtPointer(true, raw);
             }
             return;
         }
@@ -260,7 +271,10 @@ private:
             return;
         }
         const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
-        switch (cookie.evtype) {
+        // A master's raw event repeats its slave's: each physical event counts once.
+        const bool physical =
+            cookie.evtype == XI_HierarchyChanged || raw->deviceid == raw->sourceid;
+        switch (physical ? cookie.evtype : 0) {
         case XI_RawKeyPress:
             if ((raw->flags & XIKeyRepeat) == 0) {
                 setKey(raw->detail, true);
@@ -277,8 +291,8 @@ private:
             setButton(raw->detail, false);
             break;
         case XI_HierarchyChanged:
-            lookAtKeymap();
-            lookAtPointer(true);
+            lookAtKeymap(true);
+            lookAtPointer(true, true);
             break;
         default:
             break;
@@ -286,7 +300,7 @@ private:
         XFreeEventData(display, &cookie);
     }
 
-    void loop(bool raw) {
+    void loop() {
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
         int polls = 0;
         while (!lost) {
@@ -338,6 +352,7 @@ private:
     int inputOpcode = -1;
     int xkbEventBase = -1;
     bool lost = false;
+    bool raw = false; // XInput2 raw events, not polling
     bool layoutChanged = false;
     unsigned char mapping[256] = {};
     int mappingSize = 0;
