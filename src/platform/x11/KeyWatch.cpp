@@ -413,7 +413,15 @@ void startKeyWatch() {
     FirstLook& look = firstLook();
     std::unique_lock<std::mutex> lookLock(look.mutex);
     look.taken = false;
-    w.thread = std::thread([fd = w.wake] { Watcher(fd).run(); });
+    try {
+        w.thread = std::thread([fd = w.wake] { Watcher(fd).run(); });
+    } catch (...) {
+        // No thread to be had (out of threads or memory): the keys read as up while this
+        // watch lives, and the next first watch tries again.
+        close(w.wake);
+        w.wake = -1;
+        return;
+    }
     // Bounded: a server that does not answer must not hang the host's thread.
     look.done.wait_for(lookLock, std::chrono::seconds(1), [&look] { return look.taken; });
 }
