@@ -3,6 +3,8 @@
 // them. Bitmap resources are the embedded artwork unless a test replaces them.
 #include "platform/Graphics.h"
 
+#include "platform/PixelRules.h"
+
 #include "platform/BmpFile.h"
 #include "platform/headless/HeadlessGui.h"
 
@@ -173,26 +175,8 @@ void Canvas::moveTo(int x, int y) {
 }
 
 void Canvas::lineTo(int x, int y) {
-    // Bresenham from the current point; the end point itself is left out, as GDI does.
-    int cx = self->penX;
-    int cy = self->penY;
-    const int dx = std::abs(x - cx);
-    const int dy = -std::abs(y - cy);
-    const int sx = cx < x ? 1 : -1;
-    const int sy = cy < y ? 1 : -1;
-    int error = dx + dy;
-    while (cx != x || cy != y) {
-        self->plot(cx, cy, self->pen);
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            cx += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            cy += sy;
-        }
-    }
+    walkLine(self->penX, self->penY, x, y,
+             [this](int px, int py) { self->plot(px, py, self->pen); });
     self->penX = x;
     self->penY = y;
 }

@@ -2,6 +2,7 @@
 // LR_CREATEDIBSECTION, or made blank), canvases are device contexts: a memory DC with an
 // image selected, a window's DC, or the DC of a paint message.
 #include "platform/Graphics.h"
+#include "platform/PixelRules.h"
 
 #include "platform/Module.h"
 #include "platform/win32/CanvasImpl.h"
@@ -236,24 +237,14 @@ void Canvas::blit(const Image& source, int sourceX, int sourceY, const Rect& tar
     if (!self->dc) {
         return;
     }
-    // Clip to the source, so that nothing outside it is copied.
-    int left = target.left;
-    int top = target.top;
-    int right = target.right;
-    int bottom = target.bottom;
-    if (sourceX < 0) {
-        left -= sourceX;
-        sourceX = 0;
-    }
-    if (sourceY < 0) {
-        top -= sourceY;
-        sourceY = 0;
-    }
-    right = std::min(right, left + (source.width() - sourceX));
-    bottom = std::min(bottom, top + (source.height() - sourceY));
-    if (right <= left || bottom <= top) {
+    Rect area = target;
+    if (!clipToSource(area, sourceX, sourceY, source.width(), source.height())) {
         return;
     }
+    const int left = area.left;
+    const int top = area.top;
+    const int right = area.right;
+    const int bottom = area.bottom;
     HDC from = CreateCompatibleDC(self->dc);
     if (!from) {
         return;

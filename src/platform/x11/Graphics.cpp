@@ -4,6 +4,7 @@
 // texts in Liberation Sans, Arial's metric twin, at the same character heights.
 #include "platform/Graphics.h"
 #include "platform/BmpFile.h"
+#include "platform/PixelRules.h"
 #include "platform/x11/CanvasImpl.h"
 
 #include "resources/EmbeddedBitmaps.h"
@@ -319,28 +320,9 @@ void Canvas::lineTo(int x, int y) {
         return;
     }
     {
-        // Bresenham from the current point; the end point itself is left out, as GDI does.
         const Pixels pixels(self->target);
         const uint32_t p = packed(self->pen);
-        int cx = self->penX;
-        int cy = self->penY;
-        const int dx = std::abs(x - cx);
-        const int dy = -std::abs(y - cy);
-        const int sx = cx < x ? 1 : -1;
-        const int sy = cy < y ? 1 : -1;
-        int error = dx + dy;
-        while (cx != x || cy != y) {
-            pixels.plot(cx, cy, p);
-            const int twice = 2 * error;
-            if (twice >= dy) {
-                error += dy;
-                cx += sx;
-            }
-            if (twice <= dx) {
-                error += dx;
-                cy += sy;
-            }
-        }
+        walkLine(self->penX, self->penY, x, y, [&](int px, int py) { pixels.plot(px, py, p); });
     }
     if (self->window) {
         self->window->markDrawn({std::min(self->penX, x), std::min(self->penY, y),
@@ -433,20 +415,14 @@ void Canvas::blit(const Image& source, int sourceX, int sourceY, const Rect& tar
         return;
     }
     // Clip to the source, then to the target surface.
-    int left = target.left;
-    int top = target.top;
-    int right = target.right;
-    int bottom = target.bottom;
-    if (sourceX < 0) {
-        left -= sourceX;
-        sourceX = 0;
+    Rect area = target;
+    if (!clipToSource(area, sourceX, sourceY, source.width(), source.height())) {
+        return;
     }
-    if (sourceY < 0) {
-        top -= sourceY;
-        sourceY = 0;
-    }
-    right = std::min(right, left + (source.width() - sourceX));
-    bottom = std::min(bottom, top + (source.height() - sourceY));
+    int left = area.left;
+    int top = area.top;
+    int right = area.right;
+    int bottom = area.bottom;
     {
         const Pixels to(self->target);
         if (left < 0) {
