@@ -1,12 +1,19 @@
 #include "XTestKeys.h"
 
+#include "XTestInput.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 namespace x11_test {
 
-XTestKeyboard::XTestKeyboard() : display(XOpenDisplay(nullptr)) {
-    if (display) {
+namespace {
+// X keycodes are the kernel's (evdev) key codes plus 8.
+constexpr int kEvdevOffset = 8;
+} // namespace
+
+XTestKeyboard::XTestKeyboard() {
+    if (_XDisplay* display = xtest::display()) {
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
         hasXTest = XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
     }
@@ -14,9 +21,6 @@ XTestKeyboard::XTestKeyboard() : display(XOpenDisplay(nullptr)) {
 
 XTestKeyboard::~XTestKeyboard() {
     releaseAll();
-    if (display) {
-        XCloseDisplay(display);
-    }
 }
 
 bool XTestKeyboard::down(int keycode) {
@@ -38,11 +42,7 @@ bool XTestKeyboard::press(int keycode, bool isDown) {
     if (!ready()) {
         return false;
     }
-    if (!XTestFakeKeyEvent(display, static_cast<unsigned>(keycode), isDown ? True : False,
-                           CurrentTime)) {
-        return false;
-    }
-    XSync(display, False);
+    xtest::key(keycode - kEvdevOffset, isDown);
     if (isDown) {
         held.insert(keycode);
     } else {

@@ -3,12 +3,10 @@
 // for raw key events on the root window, whichever window has the focus. Keys are named by
 // X keycode (the evdev code + 8: 'A' is 38, 'Z' is 52 on every layout).
 //
-// Threads: one object per thread; its X connection is its own.
+// Threads: the test's main thread, whose XTest connection (XTestInput.h) it presses through.
 #pragma once
 
 #include <set>
-
-struct _XDisplay;
 
 namespace x11_test {
 
@@ -18,13 +16,13 @@ constexpr int kKeycodeS = 39; // evdev 31: D3 in the first factory program
 
 class XTestKeyboard {
 public:
-    XTestKeyboard();  // connects to $DISPLAY; ready() says whether that worked
+    XTestKeyboard();  // ready() says whether $DISPLAY is there with XTest
     ~XTestKeyboard(); // lets go of every key still down
     XTestKeyboard(const XTestKeyboard&) = delete;
     XTestKeyboard& operator=(const XTestKeyboard&) = delete;
 
     // The display is open and has the XTest extension.
-    bool ready() const { return display != nullptr && hasXTest; }
+    bool ready() const { return hasXTest; }
 
     // Each returns once the server has taken the event in (XSync).
     bool down(int keycode);
@@ -34,7 +32,6 @@ public:
 private:
     bool press(int keycode, bool isDown);
 
-    _XDisplay* display = nullptr;
     bool hasXTest = false;
     std::set<int> held;
 };

@@ -352,16 +352,9 @@ std::unique_ptr<Canvas> ChildWindow::canvas() {
 }
 
 Point ChildWindow::cursor() const {
-    ::Window root = 0;
-    ::Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
     int x = 0;
     int y = 0;
-    unsigned int mask = 0;
-    const x11::ErrorTrap trap;
-    if (self->gone ||
-        !XQueryPointer(self->display, self->window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
+    if (self->gone || !x11::pointerIn(self->display, self->window, x, y)) {
         return {};
     }
     return {x, y};

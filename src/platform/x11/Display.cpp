@@ -69,6 +69,16 @@ ErrorTrap::~ErrorTrap() {
     }
 }
 
+bool pointerIn(::Display* display, ::Window window, int& x, int& y) {
+    ::Window root = 0;
+    ::Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    unsigned int mask = 0;
+    const ErrorTrap trap;
+    return XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+}
+
 bool ErrorTrap::failed() {
     if (::Display* display = interfaceDisplay()) {
         settle(display);

@@ -21,6 +21,10 @@ namespace x11 {
 // use; null when there is no display (then keys, cursor and editor all read as idle).
 ::Display* interfaceDisplay();
 
+// Where the pointer is, in the coordinates of `window` (the root window's are the screen's);
+// false when it is on another screen. Traps the request's error.
+bool pointerIn(::Display* display, ::Window window, int& x, int& y);
+
 // Takes the errors of the interface connection's requests for as long as the outermost trap
 // lives; its end waits for the server to have answered every request made so far (one round
 // trip, only if one is outstanding), so no error of ours is read after the handler is back.

@@ -93,10 +93,6 @@ constexpr int kXLeft = 1;
 constexpr int kXMiddle = 2;
 constexpr int kXRight = 3;
 
-::Window rootWindow(::Display* display) {
-    return DefaultRootWindow(display);
-}
-
 // Until a watch has connected (or without a display): a common screen, buttons as made.
 std::atomic<int> publishedWidth{1024};
 std::atomic<int> publishedHeight{768};
@@ -142,19 +138,12 @@ Point cursorPosition() {
     if (!display) {
         return {};
     }
-    ::Window root = 0;
-    ::Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
     int x = 0;
     int y = 0;
-    unsigned int mask = 0;
-    const x11::ErrorTrap trap;
-    if (!XQueryPointer(display, rootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
-                       &mask)) {
+    if (!x11::pointerIn(display, DefaultRootWindow(display), x, y)) {
         return {}; // on another screen
     }
-    return Point{rootX, rootY};
+    return Point{x, y};
 }
 
 int screenWidth() {
