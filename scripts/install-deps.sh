@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing Zabrin needs on Debian 12: the native toolchain and
 # test libraries, the MinGW-w64 cross compilers, Wine, a virtual X server, the X11 and cairo
-# libraries of zabrin.so and Ardour to test it in. Idempotent: when every package is present
+# libraries of zabrin.so and Ardour to test it in, and the LV2
+# headers, tools and hosts of the LV2 edition. Idempotent: when every package is present
 # it only asks dpkg and returns.
 set -euo pipefail
 
@@ -18,6 +19,9 @@ packages=(
     pkg-config libx11-dev libxi-dev libcairo2-dev # zabrin.so: X11, XInput2, cairo
     libxtst-dev                         # the Linux tests press keys with XTest
     ardour                              # the Linux host test: scanner, session runner, dummy backend
+    lv2-dev liblilv-dev                 # the LV2 edition's headers; our lilv test host
+    lilv-utils sordi                    # lv2_validate (which needs sordi), lv2ls, lv2info
+    jalv jackd2                         # the LV2 edition in jalv on JACK's dummy backend, jack_midi_dump
     imagemagick                         # turns window captures into PNG
     python3                             # packs and checks the release zip
 )

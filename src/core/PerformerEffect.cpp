@@ -234,6 +234,16 @@ bool PerformerEffect::copyProgram(int32_t destination) {
     return true;
 }
 
+void PerformerEffect::replacePrograms(const ProgramSlot* slots, int32_t current) {
+    if (current < 0 || current >= kNumPrograms) {
+        return;
+    }
+    for (int32_t p = 0; p < kNumPrograms; ++p) {
+        programs[p] = slots[p];
+    }
+    curProgram = current;
+}
+
 void PerformerEffect::process(float**, float**, int32_t) {}
 
 void PerformerEffect::processReplacing(float**, float**, int32_t) {

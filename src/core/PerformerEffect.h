@@ -60,6 +60,10 @@ public:
     int32_t processEvents(vst::VstEvents* events) override;
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
     bool copyProgram(int32_t destination) override;
+    // Replaces the ten stored programs and the current program's number without loading it:
+    // the live values stay as they are (a host restoring a session sets them itself, as it
+    // saved them). Interface thread, never during setProgram.
+    void replacePrograms(const ProgramSlot* slots, int32_t current);
     bool getOutputProperties(int32_t index, vst::VstPinProperties* properties) override;
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;

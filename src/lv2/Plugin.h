@@ -1,0 +1,95 @@
+// One LV2 instance: the VST edition's plug-in object (with its editor, for the LV2 editor to
+// come through instance-access) driven through LV2. Each `run` applies the control ports the
+// host changed, then runs the object's processReplacing, whose MIDI reaches this object
+// through the VST host callback and goes into the output sequence as midi:MidiEvent atoms at
+// frame 0. `activate` and `deactivate` are the VST resume and suspend. The state extension
+// saves and restores the ten programs, their names and the current program's number; the
+// live values are the control ports, which the host saves and restores itself.
+//
+// Threads: `run` on the host's audio thread (no allocation, lock or system call beyond the
+// key reads); the rest in LV2's instantiation class, never during `run`. The host callback
+// writes into the output buffer only when it runs on the thread inside `run`: a call from any
+// other thread, or outside `run`, is refused.
+#pragma once
+
+#include "core/ParamIndex.h"
+#include "core/PerformerEffectWithEditor.h"
+#include "lv2/PortTable.h"
+
+#include <lv2/atom/forge.h>
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace lv2 {
+
+class Plugin {
+public:
+    // Null when the host lacks urid:map or the object cannot be made.
+    static Plugin* create(double sampleRate, const LV2_Feature* const* features);
+    ~Plugin();
+
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    void connect(uint32_t port, void* data);
+    void activate();
+    void deactivate();
+    void run(uint32_t frames);
+
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    // The plug-in object, for an editor that reaches this instance through instance-access.
+    core::PerformerEffectWithEditor& performer() { return *effect; }
+
+private:
+    explicit Plugin(LV2_URID_Map* map);
+
+    static intptr_t hostCallback(vst::AEffect* effect, int32_t opcode, int32_t index,
+                                 intptr_t value, void* ptr, float opt);
+    // Appends a block of VST events to the sequence being written; false for what did not
+    // fit or came from outside `run`.
+    bool writeEvents(const vst::VstEvents* events);
+    void applyPorts();
+
+    struct Urids {
+        LV2_URID atomInt;
+        LV2_URID atomFloat;
+        LV2_URID atomString;
+        LV2_URID atomVector;
+        LV2_URID atomObject;
+        LV2_URID midiEvent;
+        LV2_URID currentProgram;
+        LV2_URID program[core::kNumPrograms];
+        LV2_URID programType;
+        LV2_URID programName;
+        LV2_URID programValues;
+    };
+
+    LV2_URID_Map* map;
+    Urids urids{};
+    std::vector<ControlPort> ports;
+    float minimum[core::kNumParams];
+    float maximum[core::kNumParams];
+    std::unique_ptr<core::PerformerEffectWithEditor> effect;
+    double rate = 48000.0;
+
+    const float* controls[core::kNumParams] = {};
+    float applied[core::kNumParams] = {};
+    // Set when every port must be applied at the next run, changed or not: the first run,
+    // and the first after a restore.
+    std::atomic<bool> applyAll{true};
+
+    LV2_Atom_Sequence* out = nullptr;
+    LV2_Atom_Forge forge{};
+    LV2_Atom_Forge_Frame sequenceFrame{};
+    std::atomic<bool> writing{false};
+    std::atomic<std::thread::id> runThread{};
+};
+
+} // namespace lv2

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The LV2 bundle as hosts and validators meet it: lv2_validate accepts every TTL file of the
+# bundle against the installed LV2 vocabularies; lv2ls finds the plug-in through LV2_PATH;
+# lv2info shows its name, maintainer and class, one atom output port carrying MIDI events, no
+# audio port, and one named control input port per parameter in the parameters' order.
+#
+# Usage: check-bundle.sh BUNDLE_DIR
+set -uo pipefail
+
+bundle=$(cd "${1:?usage: check-bundle.sh BUNDLE_DIR}" && pwd) || exit 1
+uri=urn:zabrin:plugin
+failures=0
+fail() {
+    echo "check-bundle: FAIL: $*"
+    failures=$((failures + 1))
+}
+
+for tool in lv2_validate lv2ls lv2info sordi; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "check-bundle: $tool is missing (Debian packages lilv-utils, lv2-dev, sordi)" >&2
+        exit 1
+    fi
+done
+
+echo "=== lv2_validate"
+(cd "$bundle" && lv2_validate manifest.ttl zabrin.ttl presets.ttl) >validate.log 2>&1
+status=$?
+grep -v '^Skipping' validate.log
+if ((status != 0)) || ! grep -q '^Found 0 errors' validate.log; then
+    fail "lv2_validate refuses the bundle (status $status)"
+fi
+if grep -qi 'warning' validate.log; then
+    fail "lv2_validate warns"
+fi
+
+# This bundle and the system's LV2 vocabularies (the classes' names), and nothing of a user's.
+path=$(mktemp -d)
+trap 'rm -rf "$path"' EXIT
+ln -s "$bundle" "$path/zabrin.lv2"
+export LV2_PATH=$path:/usr/lib/lv2
+
+echo "=== lv2ls"
+lv2ls | tee lv2ls.log
+grep -qx "$uri" lv2ls.log || fail "lv2ls does not list $uri"
+
+echo "=== lv2info"
+lv2info "$uri" >lv2info.log 2>&1 || fail "lv2info fails"
+expect() {
+    grep -Eq "$1" lv2info.log || fail "lv2info shows no line matching: $1"
+}
+expect '^[[:space:]]+Name:[[:space:]]+Zabrin$'
+expect '^[[:space:]]+Author:[[:space:]]+Ovindu$'
+expect '^[[:space:]]+Class:[[:space:]]+MIDI Plugin$'
+expect '^[[:space:]]+Single manual$'
+expect '^[[:space:]]+Double manual$'
+expect '^[[:space:]]+Semitones$'
+
+# The ports, one record per port: index, types, symbol and name.
+python3 - lv2info.log <<'PY' || failures=$((failures + 1))
+import re, sys
+
+ports, current = [], None
+for line in open(sys.argv[1], encoding="utf-8"):
+    m = re.match(r"\s+Port (\d+):", line)
+    if m:
+        current = {"index": int(m.group(1)), "types": set(), "symbol": None, "name": None}
+        ports.append(current)
+        continue
+    if current is None:
+        continue
+    m = re.match(r"\s+(Type:)?\s+(http\S+#\w+)$", line)
+    if m and (m.group(1) or current["symbol"] is None):
+        current["types"].add(m.group(2).split("#")[1])
+    m = re.match(r"\s+Symbol:\s+(.*)$", line)
+    if m:
+        current["symbol"] = m.group(1)
+    m = re.match(r"\s+Name:\s*(.*)$", line)
+    if m:
+        current["name"] = m.group(1)
+
+problems = []
+atom_out = [p for p in ports if p["types"] >= {"AtomPort", "OutputPort"}]
+controls = [p for p in ports if p["types"] >= {"ControlPort", "InputPort"}]
+if len(atom_out) != 1 or atom_out[0]["index"] != 0 or atom_out[0]["symbol"] != "midi_out":
+    problems.append(f"atom outputs: {atom_out}")
+if any("AudioPort" in p["types"] or "CVPort" in p["types"] for p in ports):
+    problems.append("an audio or CV port")
+if len(controls) != 276 or len(ports) != 277:
+    problems.append(f"{len(controls)} control inputs of {len(ports)} ports, not 276 of 277")
+if [p["index"] for p in controls] != list(range(1, 277)):
+    problems.append("control ports out of order")
+empty = [p["index"] for p in controls if not p["name"]]
+if empty:
+    problems.append(f"control ports without a name: {empty}")
+symbols = [p["symbol"] for p in controls]
+if len(set(symbols)) != len(symbols):
+    problems.append("two ports share a symbol")
+# Anchors of the parameter order: a group's first and last items.
+anchors = {1: "piano_upper_c0", 133: "piano_lower_b6", 134: "guide_left", 137: "velocity",
+           152: "right_y", 153: "key_backtick_button", 214: "key_right_button",
+           215: "key_backtick_note", 244: "key_a_note", 276: "key_right_note"}
+by_index = {p["index"]: p for p in ports}
+for index, symbol in anchors.items():
+    got = by_index.get(index, {}).get("symbol")
+    if got != symbol:
+        problems.append(f"port {index} is {got}, not {symbol}")
+if by_index.get(244, {}).get("name") != "Key A note":
+    problems.append(f"port 244 is named {by_index.get(244, {}).get('name')!r}")
+for problem in problems:
+    print("check-bundle: FAIL:", problem)
+print(f"check-bundle: {len(controls)} control input ports, {len(atom_out)} atom output")
+sys.exit(1 if problems else 0)
+PY
+
+# What lv2info leaves out: the atom port's event type, and the menus' labelled entries.
+sordi "file://$bundle/zabrin.ttl" >zabrin.nt 2>/dev/null || fail "sordi cannot read zabrin.ttl"
+grep -q '<http://lv2plug.in/ns/ext/atom#supports> <http://lv2plug.in/ns/ext/midi#MidiEvent>' \
+    zabrin.nt || fail "the output port does not carry midi:MidiEvent"
+enumerations=$(grep -c '<http://lv2plug.in/ns/lv2core#portProperty> <http://lv2plug.in/ns/lv2core#enumeration>' zabrin.nt)
+((enumerations == 4)) || fail "$enumerations enumeration ports, not the 4 axis menus"
+grep -q '<http://www.w3.org/2000/01/rdf-schema#label> "bend"' zabrin.nt ||
+    fail "the axis menus have no labelled entries"
+
+if ((failures)); then
+    echo "check-bundle: $failures failure(s)"
+    exit 1
+fi
+echo "check-bundle: PASS"
