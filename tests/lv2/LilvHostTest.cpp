@@ -96,11 +96,12 @@ TEST_F(Lv2HostTest, AKeyHeldThroughDeactivateStillEndsItsNote) {
 }
 
 TEST_F(Lv2HostTest, EventsThatDoNotFitTheOutputAreDroppedWhole) {
-    // Two presses in one block, and room for the sequence and one event only (16 + 24).
+    // Two presses in one block, and room for the sequence, one event and a third of the next
+    // (16 + 24 + 8).
     xtest::key(kEvdevA, true);
     xtest::key(kEvdevS, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // both seen by the key watch
-    const std::vector<MidiEvent> events = host.run(256, 40);
+    const std::vector<MidiEvent> events = host.run(256, 48);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, "90 3C 7F");
     EXPECT_TRUE(host.run().empty()) << "what did not fit is not sent later";

@@ -1,0 +1,185 @@
+// The LV2 wrapper in this process, through its descriptor as a host calls it, with the
+// plug-in object within reach: MIDI composed on other threads leaves in the next run; the
+// VST host callback called outside a run, or from another thread during one, never writes
+// into the host's buffer; and a run allocates nothing.
+#include "lv2/Plugin.h"
+#include "LilvHost.h"
+#include "XTestInput.h"
+#include "lv2/Uris.h"
+
+#ifndef ZABRIN_SANITIZED
+#include "AllocationCounter.h"
+#endif
+
+#include <lv2/atom/util.h>
+#include <lv2/midi/midi.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
+
+namespace {
+
+using lv2_test::UridMap;
+
+constexpr int kNumParams = 276;
+constexpr uint32_t kCapacity = 4096;
+
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(xtest::display(), nullptr) << "these tests need an X display in $DISPLAY";
+        descriptor = lv2_descriptor(0);
+        ASSERT_NE(descriptor, nullptr);
+        EXPECT_EQ(lv2_descriptor(1), nullptr);
+        handle = descriptor->instantiate(descriptor, 48000.0, "", urids.features());
+        ASSERT_NE(handle, nullptr);
+        descriptor->connect_port(handle, lv2::kMidiOutPort, sequence);
+        // The ports' defaults, as a host sets them.
+        for (const lv2::ControlPort& port : lv2::controlPorts()) {
+            controls.push_back(port.defaultValue);
+        }
+        for (uint32_t i = 0; i < kNumParams; ++i) {
+            descriptor->connect_port(handle, lv2::kFirstControlPort + i, &controls[i]);
+        }
+        descriptor->activate(handle);
+        ASSERT_TRUE(run().empty());
+    }
+    void TearDown() override {
+        if (handle) {
+            descriptor->deactivate(handle);
+            descriptor->cleanup(handle);
+        }
+    }
+
+    lv2::Plugin& plugin() { return *static_cast<lv2::Plugin*>(handle); }
+
+    void prepare() {
+        std::memset(sequence, 0xEE, sizeof sequence);
+        auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(sequence);
+        seq->atom.size = kCapacity;
+        seq->atom.type = 0;
+    }
+
+    std::vector<std::string> read() {
+        std::vector<std::string> events;
+        const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(sequence);
+        EXPECT_EQ(seq->atom.type, urids.map(LV2_ATOM__Sequence));
+        LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
+            EXPECT_EQ(ev->time.frames, 0);
+            EXPECT_EQ(ev->body.type, urids.map(LV2_MIDI__MidiEvent));
+            const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body));
+            std::string text;
+            for (uint32_t b = 0; b < ev->body.size; ++b) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, b == 0 ? "%02X" : " %02X", bytes[b]);
+                text += hex;
+            }
+            events.push_back(text);
+        }
+        return events;
+    }
+
+    std::vector<std::string> run() {
+        prepare();
+        descriptor->run(handle, 256);
+        return read();
+    }
+
+    UridMap urids;
+    const LV2_Descriptor* descriptor = nullptr;
+    LV2_Handle handle = nullptr;
+    std::vector<float> controls;
+    alignas(8) uint8_t sequence[kCapacity] = {};
+};
+
+TEST_F(PluginTest, MidiComposedOnOtherThreadsLeavesInTheNextRunInOrder) {
+    std::thread interfaceThread([this] {
+        plugin().performer().pianoNoteOn(60);
+        plugin().performer().pianoNoteOff(60);
+        plugin().performer().pianoNoteOn(64);
+    });
+    interfaceThread.join();
+    const std::vector<std::string> events = run();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].substr(0, 5), "90 3C");
+    EXPECT_EQ(events[1], "90 3C 00");
+    EXPECT_EQ(events[2].substr(0, 5), "90 40");
+    EXPECT_TRUE(run().empty());
+}
+
+TEST_F(PluginTest, TheHostCallbackWritesNothingOutsideRunOrFromAnotherThread) {
+    engine::MidiOutput& midi = plugin().performer().midiOutput();
+    // Outside any run: refused, and the buffer of the last run stays as it was.
+    prepare();
+    uint8_t before[kCapacity];
+    std::memcpy(before, sequence, sizeof before);
+    EXPECT_FALSE(midi.sendNote(60, 100, engine::Path::kAudioThread));
+    EXPECT_EQ(std::memcmp(before, sequence, sizeof before), 0);
+
+    // From another thread while the host runs blocks: every block holds nothing of it.
+    std::atomic<bool> stop{false};
+    std::atomic<int> accepted{0};
+    std::thread intruder([&] {
+        while (!stop.load()) {
+            if (midi.sendNote(61, 100, engine::Path::kAudioThread)) {
+                accepted.fetch_add(1);
+            }
+        }
+    });
+    for (int block = 0; block < 2000; ++block) {
+        ASSERT_TRUE(run().empty()) << "block " << block;
+    }
+    stop.store(true);
+    intruder.join();
+    EXPECT_EQ(accepted.load(), 0);
+}
+
+#ifndef ZABRIN_SANITIZED
+TEST_F(PluginTest, RunAllocatesNothing) {
+    // Keys up, ports unchanged; then every port changed in one run; then queued MIDI.
+    std::vector<size_t> counts;
+    lv2_test::startCountingAllocations();
+    for (int block = 0; block < 100; ++block) {
+        descriptor->run(handle, 256);
+    }
+    counts.push_back(lv2_test::stopCountingAllocations());
+    for (float& value : controls) {
+        value = value == 0.0f ? 1.0f : 0.0f;
+    }
+    prepare();
+    lv2_test::startCountingAllocations();
+    descriptor->run(handle, 256);
+    counts.push_back(lv2_test::stopCountingAllocations());
+    plugin().performer().pianoNoteOn(60);
+    prepare();
+    lv2_test::startCountingAllocations();
+    descriptor->run(handle, 256);
+    counts.push_back(lv2_test::stopCountingAllocations());
+    EXPECT_EQ(read().size(), 1u);
+    EXPECT_EQ(counts, (std::vector<size_t>{0, 0, 0}));
+
+    // The counter sees an allocation where there is one.
+    lv2_test::startCountingAllocations();
+    std::string allocated(100, 'x');
+    EXPECT_GE(lv2_test::stopCountingAllocations(), 1u);
+}
+#endif
+
+TEST(PluginEntry, RefusesAHostWithoutUridMap) {
+    const LV2_Descriptor* descriptor = lv2_descriptor(0);
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_STREQ(descriptor->URI, "urn:zabrin:plugin");
+    const LV2_Feature* none[] = {nullptr};
+    EXPECT_EQ(descriptor->instantiate(descriptor, 48000.0, "", none), nullptr);
+    EXPECT_EQ(descriptor->extension_data("urn:nothing"), nullptr);
+}
+
+} // namespace
