@@ -4,10 +4,12 @@
 -- A key is pressed and let go with XTest while the transport records; the script checks the
 -- bytes that leave Zabrin in Ardour's chain and the note Ardour recorded.
 --
--- Arguments: session directory, the XTest key command, the X keycode to press, and the note,
--- velocity expected of it.
+-- Arguments: session directory, the XTest key command, the X keycode to press, the note and
+-- velocity expected of it, and the edition to load: "LXVST" (zabrin.so, the default) or "LV2"
+-- (the zabrin.lv2 bundle, which Ardour finds through LV2_PATH).
 local session_dir, xtest_key, keycode = arg[1], arg[2], tonumber (arg[3])
 local note, velocity = tonumber (arg[4]), tonumber (arg[5])
+local edition = arg[6] or "LXVST"
 
 local function say (text)
 	io.stdout:write (text .. "\n")
@@ -37,11 +39,11 @@ check (AudioEngine:running (), "engine running")
 
 local found = nil
 for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-	if p.type == ARDOUR.PluginType.LXVST and p.name == "Zabrin" then
+	if p.type == ARDOUR.PluginType[edition] and p.name == "Zabrin" then
 		found = p
 	end
 end
-check (found ~= nil, "Ardour's LinuxVST scan lists Zabrin")
+check (found ~= nil, "Ardour's " .. edition .. " plug-ins list Zabrin")
 say ("   " .. found.name .. " by " .. found.creator .. ", id " .. found.unique_id .. ", " .. found.path)
 
 local midi = ARDOUR.DataType ("midi")
