@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Checks a built plug-in library as a Linux host meets it: the shared libraries it needs
 # must be ones every X11 desktop has (no C++ runtime, no compiler support library), and its
-# dynamic symbol table must define exactly VSTPluginMain and main, so that nothing of ours
-# clashes with a host's own libraries. Prints what it read, then each fault; exits 1 on any.
+# dynamic symbol table must define exactly its entry points (VSTPluginMain and main for
+# zabrin.so, unless others are named), so that nothing of ours clashes with a host's own
+# libraries. Prints what it read, then each fault; exits 1 on any.
 #
-# Usage: check-library.sh LIBRARY
+# Usage: check-library.sh LIBRARY [EXPORT...]
 set -uo pipefail
 
-library=${1:?usage: check-library.sh LIBRARY}
+library=${1:?usage: check-library.sh LIBRARY [EXPORT...]}
+exports=("${@:2}")
+if ((${#exports[@]} == 0)); then
+    exports=(VSTPluginMain main)
+fi
 if [[ ! -f "$library" ]]; then
     echo "check-library: no such file: $library" >&2
     exit 2
@@ -46,9 +51,9 @@ while read -r soname; do
     fi
 done <<<"$needed"
 
-expected=$(printf '%s\n' VSTPluginMain main | sort)
+expected=$(printf '%s\n' "${exports[@]}" | sort)
 if [[ "$defined" != "$expected" ]]; then
-    echo "FAULT: the dynamic symbol table must define exactly VSTPluginMain and main;" \
+    echo "FAULT: the dynamic symbol table must define exactly ${exports[*]};" \
         "extra: $(comm -23 <(echo "$defined") <(echo "$expected") | tr '\n' ' ')" \
         "missing: $(comm -13 <(echo "$defined") <(echo "$expected") | tr '\n' ' ')"
     faults=1
