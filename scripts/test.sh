@@ -3,9 +3,10 @@
 # and under TSan, zabrin.dll for 64-bit and 32-bit Windows and zabrin.so for Linux (the
 # product, and its X11 tests under ASan+UBSan and under TSan), then runs the native tests
 # under both sanitizers, packs and checks the release zip, runs the end-to-end tests of the
-# 64-bit DLL under Wine, and the tests of zabrin.so (in Ardour too), each on a virtual display
-# of its own. Every stage runs even when an earlier one failed (a build failure skips only the
-# tests of that build); the exit status is non-zero if any stage failed.
+# 64-bit DLL under Wine, the tests of zabrin.so (in Ardour too) and of the LV2 bundle (its
+# validation, our lilv host, jalv and Ardour), each on a virtual display of its own. Every
+# stage runs even when an earlier one failed (a build failure skips only the tests of that
+# build); the exit status is non-zero if any stage failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -117,7 +118,7 @@ x11_tests() (
     trap zabrin_cleanup EXIT
     trap 'exit 130' INT TERM
     zabrin_start_xvfb || return 1
-    "$@" ctest --preset "$preset" -j1
+    "$@" ctest --preset "$preset" -j1 -LE lv2
 )
 if [[ -n "${built[linux]:-}" ]]; then
     stage "Linux tests of zabrin.so, its libraries and Ardour" x11_tests linux
@@ -127,6 +128,30 @@ if [[ -n "${built[linux-asan]:-}" ]]; then
 fi
 if [[ -n "${built[linux-tsan]:-}" ]]; then
     stage "Linux X11 tests, TSan" x11_tests linux-tsan "${norandom[@]}"
+fi
+
+# The LV2 edition: the bundle against the LV2 vocabularies and tools (no display needed),
+# then the plug-in in hosts on a private display, as zabrin.so's tests are: our lilv host and
+# the wrapper's own tests, and, in the product build, jalv on JACK's dummy backend and Ardour.
+# $1 is the preset, the rest what runs ctest.
+lv2_tests() (
+    local preset=$1
+    shift
+    source "$root/scripts/wine-env.sh"
+    trap zabrin_cleanup EXIT
+    trap 'exit 130' INT TERM
+    zabrin_start_xvfb || return 1
+    "$@" ctest --preset "$preset" -j1 -L lv2 -E '^Lv2Bundle\.'
+)
+if [[ -n "${built[linux]:-}" ]]; then
+    stage "LV2 bundle: lv2_validate, lv2ls, lv2info" ctest --preset linux -L lv2 -R '^Lv2Bundle\.'
+    stage "LV2 in our lilv host, jalv and Ardour" lv2_tests linux
+fi
+if [[ -n "${built[linux-asan]:-}" ]]; then
+    stage "LV2 lilv host and wrapper, ASan+UBSan" lv2_tests linux-asan
+fi
+if [[ -n "${built[linux-tsan]:-}" ]]; then
+    stage "LV2 lilv host and wrapper, TSan" lv2_tests linux-tsan "${norandom[@]}"
 fi
 
 elapsed=$(($(date +%s) - started))
