@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The release a Linux user installs: builds zabrin.so (the `linux` preset) and packs it with
-# the README, the licence and a SHA-256 list of the files into
+# The release a Linux user installs: builds zabrin.so and the LV2 bundle zabrin.lv2/ (the
+# `linux` preset) and packs them with the README, the licence and a SHA-256 list of the files
+# into
 # dist/zabrin-<version>-linux-x86_64.tar.gz, <version> from git describe as for the Windows
 # zip. The archive is the same for the same files: fixed times, owners and modes. Prints its
 # path.
@@ -11,7 +12,7 @@ cd "$root"
 
 scripts/install-deps.sh
 cmake --preset linux >/dev/null
-cmake --build --preset linux -j2 --target zabrin >/dev/null
+cmake --build --preset linux -j2 --target zabrin zabrin_lv2 >/dev/null
 
 version=$(git describe --tags --always --dirty 2>/dev/null || echo unknown)
 name="zabrin-$version-linux-$(uname -m)"
@@ -24,6 +25,10 @@ def read(path):
         return f.read()
 files = [
     ("zabrin.so", read("build/linux/src/zabrin.so"), 0o755),
+    ("zabrin.lv2/manifest.ttl", read("build/linux/zabrin.lv2/manifest.ttl"), 0o644),
+    ("zabrin.lv2/zabrin.ttl", read("build/linux/zabrin.lv2/zabrin.ttl"), 0o644),
+    ("zabrin.lv2/presets.ttl", read("build/linux/zabrin.lv2/presets.ttl"), 0o644),
+    ("zabrin.lv2/zabrin.so", read("build/linux/zabrin.lv2/zabrin.so"), 0o755),
     ("README.md", read("README.md"), 0o644),
     ("LICENSE", read("LICENSE"), 0o644),
 ]

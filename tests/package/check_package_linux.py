@@ -2,8 +2,9 @@
 """Checks the release archive a Linux user installs: the files it holds and nothing else,
 under one folder named as the archive; the SHA-256 list against the files; zabrin.so
 executable, a 64-bit ELF shared library that needs only what every X11 desktop has and
-exports VSTPluginMain and main alone (tests/x11/check-library.sh reads it). Exits non-zero
-with every fault found.
+exports VSTPluginMain and main alone (tests/x11/check-library.sh reads it); the LV2 bundle
+zabrin.lv2/ beside it, whose binary is checked the same way with lv2_descriptor its only
+export and whose TTL lv2_validate accepts. Exits non-zero with every fault found.
 
 usage: check_package_linux.py dist/zabrin-<version>-linux-x86_64.tar.gz
 """
@@ -16,7 +17,32 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK_LIBRARY = os.path.join(HERE, "..", "x11", "check-library.sh")
-EXPECTED = {"zabrin.so", "README.md", "LICENSE", "SHA256SUMS"}
+BUNDLE_TTL = ["zabrin.lv2/manifest.ttl", "zabrin.lv2/zabrin.ttl", "zabrin.lv2/presets.ttl"]
+# Each binary with the entry points it alone exports.
+LIBRARIES = {"zabrin.so": ["VSTPluginMain", "main"], "zabrin.lv2/zabrin.so": ["lv2_descriptor"]}
+EXPECTED = {"zabrin.so", "README.md", "LICENSE", "SHA256SUMS", "zabrin.lv2/zabrin.so", *BUNDLE_TTL}
+
+
+def check_library(name, member, data, exports):
+    faults = []
+    if not member.mode & 0o111:
+        faults.append(f"{name}: not executable")
+    # ELF, 64-bit, little-endian, a shared object, x86-64.
+    if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
+        faults.append(f"{name}: not a 64-bit little-endian ELF file")
+    elif int.from_bytes(data[16:18], "little") != 3 or int.from_bytes(data[18:20], "little") != 62:
+        faults.append(f"{name}: not an x86-64 shared object")
+    else:
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, os.path.basename(name))
+            with open(path, "wb") as f:
+                f.write(data)
+            result = subprocess.run(["bash", CHECK_LIBRARY, path, *exports], capture_output=True, text=True)
+            print(result.stdout, end="")
+            if result.returncode != 0:
+                faults.append(f"{name}: " + " / ".join(
+                    l for l in result.stdout.splitlines() if l.startswith("FAULT")))
+    return faults
 
 
 def check(archive):
@@ -35,8 +61,8 @@ def check(archive):
                 faults.append(f"{m.name}: not a plain file")
                 continue
             top, _, path = m.name.partition("/")
-            if top != folder or not path or "/" in path:
-                faults.append(f"{m.name}: not directly under {folder}/")
+            if top != folder or not path or path.count("/") > (1 if path.startswith("zabrin.lv2/") else 0):
+                faults.append(f"{m.name}: not directly under {folder}/ or {folder}/zabrin.lv2/")
                 continue
             files[path] = (m, tar.extractfile(m).read())
     missing, extra = EXPECTED - files.keys(), files.keys() - EXPECTED
@@ -54,25 +80,20 @@ def check(archive):
                 faults.append(f"SHA256SUMS: wrong or no sum for {path}")
         faults += [f"SHA256SUMS lists {p}, which is not in the archive" for p in sorted(listed.keys() - files.keys())]
 
-    if "zabrin.so" in files:
-        member, data = files["zabrin.so"]
-        if not member.mode & 0o111:
-            faults.append("zabrin.so: not executable")
-        # ELF, 64-bit, little-endian, a shared object, x86-64.
-        if data[:4] != b"\x7fELF" or data[4] != 2 or data[5] != 1:
-            faults.append("zabrin.so: not a 64-bit little-endian ELF file")
-        elif int.from_bytes(data[16:18], "little") != 3 or int.from_bytes(data[18:20], "little") != 62:
-            faults.append("zabrin.so: not an x86-64 shared object")
-        else:
-            with tempfile.TemporaryDirectory() as scratch:
-                path = os.path.join(scratch, "zabrin.so")
-                with open(path, "wb") as f:
-                    f.write(data)
-                result = subprocess.run(["bash", CHECK_LIBRARY, path], capture_output=True, text=True)
-                print(result.stdout, end="")
-                if result.returncode != 0:
-                    faults.append("zabrin.so: " + " / ".join(
-                        l for l in result.stdout.splitlines() if l.startswith("FAULT")))
+    for library, exports in LIBRARIES.items():
+        if library in files:
+            faults += check_library(library, *files[library], exports)
+
+    if all(p in files for p in BUNDLE_TTL):
+        with tempfile.TemporaryDirectory() as scratch:
+            for p in BUNDLE_TTL:
+                with open(os.path.join(scratch, os.path.basename(p)), "wb") as f:
+                    f.write(files[p][1])
+            result = subprocess.run(["lv2_validate", *(os.path.basename(p) for p in BUNDLE_TTL)],
+                                    cwd=scratch, capture_output=True, text=True)
+            if result.returncode != 0:
+                faults.append("zabrin.lv2: lv2_validate refuses its TTL: " + " / ".join(
+                    l for l in (result.stdout + result.stderr).splitlines() if l.startswith("Error")))
     return faults
 
 
