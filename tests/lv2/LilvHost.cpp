@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <stdexcept>
 
@@ -51,6 +52,11 @@ const char* UridMap::unmap(LV2_URID urid) {
 
 World& world() {
     static World* const shared = [] {
+        // Desktop hosts have cairo loaded for their own toolkit, so it stays when a plug-in
+        // library goes. Kept loaded here too: unloaded with the plug-in, its global caches
+        // would lose their roots and read as leaks.
+        static void* const cairo = dlopen("libcairo.so.2", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        (void)cairo;
         auto* w = new World;
         w->world = lilv_world_new();
         lilv_world_load_specifications(w->world);
