@@ -22,6 +22,7 @@ packages=(
     lv2-dev liblilv-dev                 # the LV2 edition's headers; our lilv test host
     lilv-utils sordi                    # lv2_validate (which needs sordi), lv2ls, lv2info
     jalv jackd2                         # the LV2 edition in jalv on JACK's dummy backend, jack_midi_dump
+    x11-utils                           # xwininfo: the LV2 picture waits for jalv's window
     imagemagick                         # turns window captures into PNG
     python3                             # packs and checks the release zip
 )

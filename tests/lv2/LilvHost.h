@@ -70,8 +70,9 @@ public:
     // The same without reading the sequence (the benchmark's loop).
     void runOnly(uint32_t frames);
 
-    // A control port's buffer by its symbol.
+    // A control port's buffer by its symbol or index.
     float& control(const std::string& symbol);
+    float& control(uint32_t index) { return controls.at(index); }
     uint32_t portIndex(const std::string& symbol) const;
 
     // Restores a preset or a saved state through lilv: its port values into the port
