@@ -56,7 +56,7 @@ expect '^[[:space:]]+Double manual$'
 expect '^[[:space:]]+Semitones$'
 
 # The ports, one record per port: index, types, symbol and name.
-python3 - lv2info.log <<'PY' || failures=$((failures + 1))
+python3 - lv2info.log "$(dirname "${BASH_SOURCE[0]}")/port-symbols.txt" <<'PY' || failures=$((failures + 1))
 import re, sys
 
 ports, current = [], None
@@ -104,6 +104,12 @@ for index, symbol in anchors.items():
     got = by_index.get(index, {}).get("symbol")
     if got != symbol:
         problems.append(f"port {index} is {got}, not {symbol}")
+# The symbols as released stay where they are; new ones only come after them.
+released = [l.strip() for l in open(sys.argv[2], encoding="utf-8") if l.strip() and not l.startswith("#")]
+now = [p["symbol"] for p in sorted(ports, key=lambda p: p["index"])]
+if now[: len(released)] != released:
+    changed = [i for i, (a, b) in enumerate(zip(released, now)) if a != b]
+    problems.append(f"released port symbols changed or moved (ports {changed[:10]}), or ports were removed")
 if by_index.get(244, {}).get("name") != "Key A note":
     problems.append(f"port 244 is named {by_index.get(244, {}).get('name')!r}")
 for problem in problems:
