@@ -178,17 +178,26 @@ void Plugin::deactivate() {
 }
 
 void Plugin::applyPorts() {
-    const bool all = applyAll.exchange(false, std::memory_order_acquire);
+    const bool all = applyAll.load(std::memory_order_acquire);
+    if (all) {
+        applyAll.store(false, std::memory_order_relaxed);
+    }
     for (int32_t i = 0; i < core::kNumParams; ++i) {
         if (!controls[i]) {
             continue;
         }
         const float value = *controls[i];
-        if (std::isnan(value) || (!all && value == applied[i])) {
+        if (value == applied[i] && !all) {
             continue;
         }
         applied[i] = value;
-        effect->setParameter(i, std::fmin(std::fmax(value, minimum[i]), maximum[i]));
+        if (std::isnan(value)) {
+            continue;
+        }
+        // The plug-in's own setParameter, not its editor's: an LV2 editor follows the ports
+        // through the host, and the editor's path may try a lock.
+        effect->PerformerEffect::setParameter(i,
+                                              std::fmin(std::fmax(value, minimum[i]), maximum[i]));
     }
 }
 

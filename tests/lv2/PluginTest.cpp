@@ -115,6 +115,19 @@ TEST_F(PluginTest, MidiComposedOnOtherThreadsLeavesInTheNextRunInOrder) {
     EXPECT_TRUE(run().empty());
 }
 
+TEST_F(PluginTest, DeactivateKeepsOnlyTheMessagesThatBringSomethingToRest) {
+    // As a VST host's suspend: a Note On queued before it is dropped, a note-off composed
+    // while inactive leads the first run after activate; nothing stale starts.
+    core::PerformerEffectWithEditor& performer = plugin().performer();
+    performer.pianoNoteOn(62);
+    descriptor->deactivate(handle);
+    performer.pianoNoteOff(60);
+    performer.pianoNoteOn(64); // refused while inactive
+    descriptor->activate(handle);
+    EXPECT_EQ(run(), std::vector<std::string>{"90 3C 00"});
+    EXPECT_TRUE(run().empty());
+}
+
 TEST_F(PluginTest, TheHostCallbackWritesNothingOutsideRunOrFromAnotherThread) {
     engine::MidiOutput& midi = plugin().performer().midiOutput();
     // Outside any run: refused, and the buffer of the last run stays as it was.
