@@ -9,6 +9,14 @@
 
 #ifndef ZABRIN_SANITIZED
 #include "AllocationCounter.h"
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
 #endif
 
 #include <lv2/atom/util.h>
@@ -31,6 +39,9 @@ using lv2_test::UridMap;
 
 constexpr int kNumParams = 276;
 constexpr uint32_t kCapacity = 4096;
+// Parameters by index.
+constexpr int kParamVelocity = 136;
+constexpr int kParamKeyboardOn = 142;
 
 class PluginTest : public ::testing::Test {
 protected:
@@ -183,6 +194,98 @@ TEST_F(PluginTest, RunAllocatesNothing) {
     lv2_test::startCountingAllocations();
     std::string allocated(100, 'x');
     EXPECT_GE(lv2_test::stopCountingAllocations(), 1u);
+}
+
+// System calls made by a thread whose calls trap (see NoSystemCalls), while `trapping`.
+std::atomic<bool> trapping{false};
+std::atomic<int> trappedCalls{0};
+std::atomic<int> firstTrappedCall{-1};
+
+void onTrappedCall(int, siginfo_t* info, void* context) {
+    if (trapping.load(std::memory_order_relaxed)) {
+        trappedCalls.fetch_add(1, std::memory_order_relaxed);
+        int none = -1;
+        firstTrappedCall.compare_exchange_strong(none, info->si_syscall);
+    }
+    // The call is not made; it answers "no such call".
+    static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RAX] = -ENOSYS;
+}
+
+// From here on every system call of the calling thread but the signal return and the
+// thread's exit traps into onTrappedCall instead of reaching the kernel.
+bool trapSystemCalls() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rt_sigreturn, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_exit, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_F(PluginTest, RunMakesNoSystemCall) {
+    struct sigaction action = {};
+    action.sa_sigaction = onTrappedCall;
+    action.sa_flags = SA_SIGINFO;
+    ASSERT_EQ(sigaction(SIGSYS, &action, nullptr), 0);
+    // Keys idle, every port changed, MIDI queued by another thread, and a key's Note On and
+    // note-off, on an audio thread whose system calls trap; it runs blocks without pause
+    // (a pause would be a system call) until told to stop.
+    plugin().performer().pianoNoteOn(60);
+    std::atomic<bool> filtered{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> events{0};
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        if (!trapSystemCalls()) {
+            return;
+        }
+        filtered.store(true);
+        trapping.store(true);
+        for (int block = 0; !stop.load(); ++block) {
+            if (block == 50) {
+                for (float& value : controls) {
+                    value = value == 0.0f ? 1.0f : 0.0f;
+                }
+                controls[kParamKeyboardOn] = 1.0f;
+                controls[kParamVelocity] = 1.0f;
+            }
+            prepare();
+            descriptor->run(handle, 256);
+            const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*>(sequence);
+            LV2_ATOM_SEQUENCE_FOREACH(seq, ev) {
+                events.fetch_add(1);
+            }
+            blocks.fetch_add(1);
+        }
+        trapping.store(false);
+    });
+    xtest::waitFor([&] { return blocks.load() >= 100; });
+    xtest::key(30, true); // A
+    xtest::waitFor([&] { return events.load() >= 2; });
+    xtest::key(30, false);
+    xtest::waitFor([&] { return events.load() >= 3; });
+    stop.store(true);
+    audio.join();
+    ASSERT_TRUE(filtered.load()) << "the system-call filter could not be set";
+    EXPECT_EQ(events.load(), 3) << "the piano's note, and A's Note On and note-off";
+    EXPECT_EQ(trappedCalls.load(), 0) << "first: system call " << firstTrappedCall.load();
+
+    // The trap sees a system call where there is one.
+    std::thread caller([] {
+        if (trapSystemCalls()) {
+            trapping.store(true);
+            syscall(SYS_getpid);
+            trapping.store(false);
+        }
+    });
+    caller.join();
+    EXPECT_GE(trappedCalls.load(), 1);
+    signal(SIGSYS, SIG_DFL);
 }
 #endif
 
