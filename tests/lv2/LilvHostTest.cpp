@@ -100,7 +100,7 @@ TEST_F(Lv2HostTest, EventsThatDoNotFitTheOutputAreDroppedWhole) {
     // (16 + 24 + 8).
     xtest::key(kEvdevA, true);
     xtest::key(kEvdevS, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // both seen by the key watch
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // both seen by the key watch
     const std::vector<MidiEvent> events = host.run(256, 48);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].bytes, "90 3C 7F");
