@@ -21,12 +21,15 @@
 
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +140,66 @@ TEST_F(PluginTest, DeactivateKeepsOnlyTheMessagesThatBringSomethingToRest) {
     descriptor->activate(handle);
     EXPECT_EQ(run(), std::vector<std::string>{"90 3C 00"});
     EXPECT_TRUE(run().empty());
+}
+
+// The state's bytes as the plug-in stores them, by key, each in a buffer of exactly its size
+// (so that a read past its end shows under ASan).
+struct StoredState {
+    std::map<LV2_URID, std::pair<LV2_URID, std::vector<uint8_t>>> values;
+};
+
+TEST_F(PluginTest, RestoreOfDamagedStatesNeverReadsPastThemAndAppliesAllOrNothing) {
+    const auto* state =
+        static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
+    ASSERT_NE(state, nullptr);
+    auto store = [](LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
+                    uint32_t) {
+        const auto* bytes = static_cast<const uint8_t*>(value);
+        static_cast<StoredState*>(h)->values[key] = {type, {bytes, bytes + size}};
+        return LV2_STATE_SUCCESS;
+    };
+    auto retrieve = [](LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type,
+                       uint32_t* flags) -> const void* {
+        auto& values = static_cast<StoredState*>(h)->values;
+        auto it = values.find(key);
+        if (it == values.end()) {
+            return nullptr;
+        }
+        *size = it->second.second.size();
+        *type = it->second.first;
+        *flags = LV2_STATE_IS_POD;
+        return it->second.second.data();
+    };
+    StoredState original;
+    ASSERT_EQ(state->save(handle, store, &original, 0, nullptr), LV2_STATE_SUCCESS);
+    ASSERT_EQ(original.values.size(), 11u);
+
+    // Damage: a run of random bytes over a program, or the program cut short.
+    std::mt19937 random(19);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        StoredState damaged = original;
+        auto& [type, bytes] = damaged.values[urids.map("urn:zabrin:state#program7")];
+        if (round % 2 == 0) {
+            bytes.resize(random() % bytes.size());
+            bytes.shrink_to_fit();
+        } else {
+            const size_t at = random() % bytes.size();
+            for (size_t i = at; i < std::min(bytes.size(), at + 1 + random() % 8); ++i) {
+                bytes[i] = static_cast<uint8_t>(random());
+            }
+        }
+        const LV2_State_Status status = state->restore(handle, retrieve, &damaged, 0, nullptr);
+        StoredState after;
+        state->save(handle, store, &after, 0, nullptr);
+        if (status != LV2_STATE_SUCCESS) {
+            ++refused;
+            ASSERT_TRUE(after.values == original.values) << "round " << round;
+        }
+        // What was taken becomes the starting point only through a successful restore.
+        ASSERT_EQ(state->restore(handle, retrieve, &original, 0, nullptr), LV2_STATE_SUCCESS);
+    }
+    EXPECT_GT(refused, 1000);
 }
 
 TEST_F(PluginTest, TheHostCallbackWritesNothingOutsideRunOrFromAnotherThread) {
