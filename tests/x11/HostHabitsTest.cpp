@@ -223,11 +223,13 @@ int displayLost(bool exitOnLoss) {
         return fail(14, "no pipe to the test");
     }
     if (exitOnLoss) {
+        // The toolkit's main loop at 10 Hz: the editor idled, the host's connection read (a
+        // lost connection calls the handler).
         const auto end = Clock::now() + 10s;
         while (Clock::now() < end) {
             plugin->dispatch(vst::effEditIdle);
-            XPending(host); // the toolkit's main loop; a lost connection calls the handler
-            std::this_thread::sleep_for(10ms);
+            XPending(host);
+            std::this_thread::sleep_for(100ms);
         }
         return fail(40, "still running 10 s after the server went");
     }
