@@ -491,6 +491,9 @@ struct IdleRate {
     const char* name;
     int hertz; // 0: never
 };
+void PrintTo(const IdleRate& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class EditorPaintsAndPlaysWithoutIdle : public ::testing::TestWithParam<IdleRate> {};
 
@@ -507,6 +510,20 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     ASSERT_TRUE(plugin.made());
     plugin.switchOn();
     Audio audio({&plugin});
+
+    // Not measured: the editor's first showing in the process, which loads the fonts (a
+    // host has usually shown it before, or another plug-in has loaded them).
+    ASSERT_EQ(plugin.openEditor(parent), 1);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            plugin.dispatch(vst::effEditIdle);
+            return paintedShare(hands, parent, kParentBackground) > 0.9;
+        },
+        5000ms));
+    plugin.dispatch(vst::effEditClose);
+    ASSERT_TRUE(
+        waitUntil([&] { return paintedShare(hands, parent, kParentBackground) < 0.1; }, 2000ms))
+        << "the editor's window stayed after effEditClose";
 
     constexpr int kTaps = 30;
     constexpr auto kTap = 60ms;
@@ -548,7 +565,7 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
             std::this_thread::sleep_for(kTap);
             button(hands, 1, false);
             const auto up = Clock::now();
-            const auto events = plugin.waitForMidi(from + 2, 300ms);
+            const auto events = plugin.waitForMidi(from + 2, 200ms);
             const int noteOn = findMidi(events, kNoteOnC3, from);
             const int noteOff = noteOn < 0 ? -1 : findMidi(events, kNoteOffC3, noteOn);
             const double tapSamples =
@@ -564,10 +581,11 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     const intptr_t openAnswer = plugin.openEditor(parent);
     openedAt = Clock::now();
     opened = true;
+    // The host's idle timer: its first idle comes a period after the open.
     while (!done) {
         if (hertz > 0) {
-            plugin.dispatch(vst::effEditIdle);
             std::this_thread::sleep_for(std::chrono::microseconds(1000000 / hertz));
+            plugin.dispatch(vst::effEditIdle);
         } else {
             std::this_thread::sleep_for(5ms);
         }
@@ -577,9 +595,11 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     audio.stop();
     plugin.close();
 
-    // A tap's note may start and end up to a block later than the tap; allowed besides, two
-    // milliseconds for the scheduling of the test's own threads.
-    constexpr double kTapBound = kBlockSize + 0.002 * kSampleRate;
+    // A tap's note may start and end up to a block later than the tap. Each tap is allowed
+    // 5 ms more for the scheduling of the test's own threads on a loaded machine (taps on the
+    // computer keyboard, which reach the audio thread without the editor, measured up to 8 ms
+    // in all here); their median gets one block.
+    constexpr double kTapBound = kBlockSize + 0.005 * kSampleRate;
     int missing = 0;
     int within = 0;
     double worst = 0.0;
@@ -599,9 +619,9 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
         static_cast<int>(std::count_if(tapErrors.begin(), tapErrors.end(), [](double e) {
             return !std::isnan(e) && e >= 0.055 * kSampleRate;
         }));
-    std::printf("idle %d Hz: painted after %.1f ms, click heard after %.1f ms; taps: %d of %d "
-                "within %.0f samples, error median %.0f worst %.0f samples, %d about zero "
-                "length, %d without a note\n",
+    std::printf("idle %d Hz: painted %.1f ms after the open, click heard %.1f ms after the "
+                "press; taps: %d of %d within %.0f samples, error median %.0f worst %.0f "
+                "samples, %d about zero length, %d without a note\n",
                 hertz, paintMs, clickMs, within, kTaps, kTapBound, median, worst, zeroLength,
                 missing);
     EXPECT_EQ(openAnswer, 1);
@@ -609,6 +629,7 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     EXPECT_TRUE(clickMs >= 0.0 && clickMs <= 50.0) << "click heard after " << clickMs << " ms";
     EXPECT_EQ(within, kTaps) << "worst error " << worst << " samples, " << missing
                              << " taps played nothing";
+    EXPECT_LE(median, kBlockSize) << "the taps' median error in samples";
     XCloseDisplay(hands);
     XCloseDisplay(host);
 }
@@ -624,6 +645,9 @@ struct MenuPlace {
     const char* name;
     bool corner; // the bottom-right corner; otherwise the bottom edge
 };
+void PrintTo(const MenuPlace& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AxisMenuClickAtScreenEdgeChoosesNothing : public ::testing::TestWithParam<MenuPlace> {};
 
@@ -703,6 +727,9 @@ struct Sharing {
     const char* name;
     const char* argument;
 };
+void PrintTo(const Sharing& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TwoEditorsOnTwoThreads : public ::testing::TestWithParam<Sharing> {};
 
