@@ -39,6 +39,8 @@ constexpr int kPianoC3X = 244;
 constexpr int kPianoC3Y = 200;
 constexpr int kAxisMenuX = 535;
 constexpr int kAxisMenuY = 33;
+constexpr int kAxisMenuRight = 548;
+constexpr int kAxisMenuBottom = 38;
 constexpr Bytes kNoteOnC3{0x90, 0x3C, 0x7F, 0x00};
 constexpr Bytes kNoteOffC3{0x90, 0x3C, 0x00, 0x00};
 
@@ -658,10 +660,13 @@ TEST_P(AxisMenuClickAtScreenEdgeChoosesNothing, AtPlace) {
     ASSERT_EQ(shownPopup(hands), 0u) << "a popup was up before the test";
     const int screenWidth = DisplayWidth(hands, DefaultScreen(hands));
     const int screenHeight = DisplayHeight(hands, DefaultScreen(hands));
-    const int clickX = GetParam().corner ? screenWidth - 3 : 300;
-    const int clickY = screenHeight - 3;
-    const ::Window parent =
-        makeParent(host, clickX - kAxisMenuX, clickY - kAxisMenuY, kParentBackground);
+    // The menu's control (x 528-548, y 28-38 of the editor) ends where the screen ends: at
+    // its bottom edge, and at its right edge too in the corner. The click is at its middle.
+    const int parentX = GetParam().corner ? screenWidth - kAxisMenuRight : 300;
+    const int parentY = screenHeight - kAxisMenuBottom;
+    const int clickX = parentX + kAxisMenuX;
+    const int clickY = parentY + kAxisMenuY;
+    const ::Window parent = makeParent(host, parentX, parentY, kParentBackground);
     x11_test::PluginLibrary library;
     std::string error;
     ASSERT_TRUE(library.open(kLibraryPath, error)) << error;
