@@ -298,12 +298,12 @@ int twoEditorsOnTwoThreads(bool shared) {
                     ++failures;
                     return;
                 }
-                bool painted = false;
-                for (int i = 0; i < 200 && !painted; ++i) {
-                    plugin.dispatch(vst::effEditIdle);
-                    painted = paintedShare(display, parent, kParentBackground) > 0.9;
-                    std::this_thread::sleep_for(5ms);
-                }
+                const bool painted = waitUntil(
+                    [&] {
+                        plugin.dispatch(vst::effEditIdle);
+                        return paintedShare(display, parent, kParentBackground) > 0.9;
+                    },
+                    3000ms);
                 plugin.dispatch(vst::effEditIdle);
                 plugin.dispatch(vst::effEditClose);
                 const bool gone = waitUntil(
@@ -749,6 +749,11 @@ INSTANTIATE_TEST_SUITE_P(HostHabits, TwoEditorsOnTwoThreads,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Fontconfig keeps its caches to the end of the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--habit") == 0) {
