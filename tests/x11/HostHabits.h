@@ -110,6 +110,15 @@ private:
 
 // --- The host's X side -------------------------------------------------------------------
 
+// A connection of the host's own to $DISPLAY, closed when it goes.
+struct CloseDisplay {
+    void operator()(::Display* display) const { XCloseDisplay(display); }
+};
+using Connection = std::unique_ptr<::Display, CloseDisplay>;
+inline Connection connect() {
+    return Connection(XOpenDisplay(nullptr));
+}
+
 // A mapped top-level window of the host at (x, y), big enough for the editor, filled with
 // `background`; answers once the server has mapped it.
 ::Window makeParent(::Display* display, int x, int y, unsigned long background);

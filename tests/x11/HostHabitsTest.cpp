@@ -78,8 +78,10 @@ int toolkitErrorHandler(::Display*, XErrorEvent*) {
 // and popped (the handler it replaced put back) once the menu has gone; then the instance
 // closed and the library unloaded, and an X error of the host's own.
 int errorTrapAroundThePopupThenUnload() {
-    ::Display* host = XOpenDisplay(nullptr);
-    ::Display* toolkit = XOpenDisplay(nullptr);
+    const Connection hostConnection = connect();
+    const Connection toolkitConnection = connect();
+    ::Display* host = hostConnection.get();
+    ::Display* toolkit = toolkitConnection.get();
     if (!host || !toolkit) {
         return fail(10, "no display");
     }
@@ -191,7 +193,9 @@ int displayLost(bool exitOnLoss) {
     if (exitOnLoss) {
         XSetIOErrorHandler(exitWith42);
     }
-    ::Display* host = XOpenDisplay(nullptr);
+    // Never closed: its server goes. Kept where the leak check sees it.
+    static ::Display* host = nullptr;
+    host = XOpenDisplay(nullptr);
     if (!host) {
         return fail(10, "no display");
     }
@@ -267,8 +271,10 @@ int twoEditorsOnTwoThreads(bool shared) {
     if (shared) {
         XInitThreads();
     }
-    ::Display* first = XOpenDisplay(nullptr);
-    ::Display* second = shared ? first : XOpenDisplay(nullptr);
+    const Connection firstConnection = connect();
+    const Connection secondConnection = shared ? nullptr : connect();
+    ::Display* first = firstConnection.get();
+    ::Display* second = shared ? first : secondConnection.get();
     if (!first || !second) {
         return fail(10, "no display");
     }
@@ -371,7 +377,8 @@ TEST(HostHabits, EditorOpenWithoutAWindowAnswersZero) {
     EXPECT_TRUE(noServer.exitedWith(0)) << "DISPLAY names no server: " << noServer.describe();
 
     // A parent that is no window (the host destroyed it), and none at all.
-    ::Display* host = XOpenDisplay(nullptr);
+    const Connection connection = connect();
+    ::Display* host = connection.get();
     ASSERT_NE(host, nullptr);
     const ::Window destroyed = makeParent(host, kParentX, kParentY, kParentBackground);
     XDestroyWindow(host, destroyed);
@@ -396,14 +403,14 @@ TEST(HostHabits, EditorOpenWithoutAWindowAnswersZero) {
             2000ms));
         plugin.dispatch(vst::effEditClose);
     }
-    XCloseDisplay(host);
 }
 
 TEST(HostHabits, LoadOpenUnloadCyclesKeepSocketsFlat) {
     if (x11_test::PluginLibrary::isLoaded(kLibraryPath)) {
         GTEST_SKIP() << "an earlier test of this process keeps the library loaded";
     }
-    ::Display* host = XOpenDisplay(nullptr);
+    const Connection connection = connect();
+    ::Display* host = connection.get();
     ASSERT_NE(host, nullptr);
     const ::Window parent = makeParent(host, kParentX, kParentY, kParentBackground);
     const int before = socketCount();
@@ -437,7 +444,6 @@ TEST(HostHabits, LoadOpenUnloadCyclesKeepSocketsFlat) {
     std::printf("%d cycles in %.1f s; sockets: %d before, %d after the first, %d at the end\n",
                 kCycles, std::chrono::duration<double>(Clock::now() - start).count(), before,
                 afterFirst, socketCount());
-    XCloseDisplay(host);
 }
 
 // The host's display is a private Xvfb over TCP, killed once the child is ready.
@@ -501,8 +507,10 @@ class EditorPaintsAndPlaysWithoutIdle : public ::testing::TestWithParam<IdleRate
 
 TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     const int hertz = GetParam().hertz;
-    ::Display* host = XOpenDisplay(nullptr);
-    ::Display* hands = XOpenDisplay(nullptr);
+    const Connection hostConnection = connect();
+    const Connection handsConnection = connect();
+    ::Display* host = hostConnection.get();
+    ::Display* hands = handsConnection.get();
     ASSERT_TRUE(host && hands);
     const ::Window parent = makeParent(host, kParentX, kParentY, kParentBackground);
     x11_test::PluginLibrary library;
@@ -632,8 +640,6 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     EXPECT_EQ(within, kTaps) << "worst error " << worst << " samples, " << missing
                              << " taps played nothing";
     EXPECT_LE(median, kBlockSize) << "the taps' median error in samples";
-    XCloseDisplay(hands);
-    XCloseDisplay(host);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostHabits, EditorPaintsAndPlaysWithoutIdle,
@@ -654,8 +660,10 @@ void PrintTo(const MenuPlace& c, std::ostream* out) {
 class AxisMenuClickAtScreenEdgeChoosesNothing : public ::testing::TestWithParam<MenuPlace> {};
 
 TEST_P(AxisMenuClickAtScreenEdgeChoosesNothing, AtPlace) {
-    ::Display* host = XOpenDisplay(nullptr);
-    ::Display* hands = XOpenDisplay(nullptr);
+    const Connection hostConnection = connect();
+    const Connection handsConnection = connect();
+    ::Display* host = hostConnection.get();
+    ::Display* hands = handsConnection.get();
     ASSERT_TRUE(host && hands);
     ASSERT_EQ(shownPopup(hands), 0u) << "a popup was up before the test";
     const int screenWidth = DisplayWidth(hands, DefaultScreen(hands));
@@ -719,8 +727,6 @@ TEST_P(AxisMenuClickAtScreenEdgeChoosesNothing, AtPlace) {
         EXPECT_NE(a.index, axis) << "the host was told of a choice: " << a.value;
     }
     plugin.dispatch(vst::effEditClose);
-    XCloseDisplay(hands);
-    XCloseDisplay(host);
 }
 
 INSTANTIATE_TEST_SUITE_P(HostHabits, AxisMenuClickAtScreenEdgeChoosesNothing,
