@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <vector>
 
 namespace platform {
 
@@ -60,8 +59,33 @@ using platform::ChildWindow;
 using platform::Click;
 using platform::Rect;
 
-// Under WindowLock, like everything in this file but the held buttons.
-std::vector<ChildWindow::Impl*> liveWindows;
+// The open windows: a plain array, so that no destructor of it runs at the process's exit
+// while the window thread may still look at it. Under WindowLock, like everything in this
+// file but the held buttons.
+class WindowList {
+public:
+    ChildWindow::Impl* const* begin() const { return windows; }
+    ChildWindow::Impl* const* end() const { return windows + count; }
+    bool empty() const { return count == 0; }
+    bool contains(const ChildWindow::Impl* w) const {
+        return std::find(begin(), end(), w) != end();
+    }
+    bool add(ChildWindow::Impl* w) {
+        if (count == x11::kInvalidationSlots) {
+            return false;
+        }
+        windows[count++] = w;
+        return true;
+    }
+    void remove(const ChildWindow::Impl* w) {
+        count = static_cast<int>(std::remove(windows, windows + count, w) - windows);
+    }
+
+private:
+    ChildWindow::Impl* windows[x11::kInvalidationSlots];
+    int count;
+};
+WindowList liveWindows;
 int handlingClicks = 0; // clicks being handled, nested
 
 // The logical buttons (bit n for button n) that went down in an editor window and have not
@@ -429,9 +453,9 @@ void runWindows(bool timer) {
         return;
     }
     // Each window's timer, looking the windows up again after each: one may close.
-    std::vector<ChildWindow::Impl*> windows = liveWindows;
+    const WindowList windows = liveWindows;
     for (ChildWindow::Impl* w : windows) {
-        if (std::find(liveWindows.begin(), liveWindows.end(), w) != liveWindows.end()) {
+        if (liveWindows.contains(w)) {
             try {
                 w->events.windowTimer();
             } catch (...) {
@@ -467,8 +491,7 @@ ChildWindow::ChildWindow(std::unique_ptr<Impl> impl) : self(std::move(impl)) {}
 
 ChildWindow::~ChildWindow() {
     const WindowLock lock;
-    liveWindows.erase(std::remove(liveWindows.begin(), liveWindows.end(), self.get()),
-                      liveWindows.end());
+    liveWindows.remove(self.get());
     if (liveWindows.empty()) {
         heldButtons.store(0, std::memory_order_relaxed);
     }
@@ -530,7 +553,9 @@ std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect
     if (!w.surface) {
         return nullptr; // the destructor destroys the window
     }
-    liveWindows.push_back(&w);
+    if (!liveWindows.add(&w)) {
+        return nullptr; // as many editors open as the invalidation table holds
+    }
     // The first paint comes from the first round, whether or not the server sends an Expose.
     w.slot = x11::claimInvalidationSlot(w.window, {0, 0, width, height});
     if (w.slot < 0) {
@@ -553,6 +578,7 @@ std::unique_ptr<Canvas> ChildWindow::canvas() {
 }
 
 Point ChildWindow::cursor() const {
+    const WindowLock lock;
     int x = 0;
     int y = 0;
     if (self->gone || !x11::pointerIn(self->connection, self->window, x, y)) {
@@ -562,6 +588,7 @@ Point ChildWindow::cursor() const {
 }
 
 int ChildWindow::popupMenu(Point where, const char* const* entries, int count, int checked) {
+    const WindowLock lock; // for as long as the menu is up
     if (!entries || count <= 0 || self->gone) {
         return -1;
     }

@@ -20,9 +20,11 @@ namespace {
 // About sixty rounds of timer work a second, as a busy host would idle.
 constexpr int kTimerMilliseconds = 16;
 // While another thread holds the lock, how often the window thread looks whether it is to end.
-constexpr auto kLockRetry = std::chrono::milliseconds(5);
+constexpr auto kLockRetry = std::chrono::milliseconds(1);
 
-std::recursive_timed_mutex windowMutex;
+// Tried in short steps where a wait must stay interruptible (a timed lock would do, but the
+// thread sanitizer does not see what it orders).
+std::recursive_mutex windowMutex;
 std::atomic<std::thread::id> windowThreadId{};
 // Clicks being handled on the window thread (its own count; only that thread changes it).
 std::atomic<int> modalDepth{0};
@@ -58,9 +60,10 @@ int64_t now() {
 
 bool lockUnlessStopped(const Session& s) {
     while (!s.stop.load(std::memory_order_acquire)) {
-        if (windowMutex.try_lock_for(kLockRetry)) {
+        if (windowMutex.try_lock()) {
             return true;
         }
+        std::this_thread::sleep_for(kLockRetry);
     }
     return false;
 }
@@ -132,10 +135,11 @@ WindowLock::WindowLock(bool unlessHeldForLong) {
     }
     // A round of the window thread is short: worth waiting for, so that a host's idle does
     // its work. A click it handles may last as long as the user holds the button: not.
-    while (!(owned = windowMutex.try_lock_for(std::chrono::milliseconds(1)))) {
+    while (!(owned = windowMutex.try_lock())) {
         if (modalDepth.load(std::memory_order_relaxed) > 0) {
             return;
         }
+        std::this_thread::sleep_for(kLockRetry);
     }
 }
 
