@@ -522,6 +522,12 @@ void runWindows(bool timer) {
     presentAll();
 }
 
+void paintPendingWindows() {
+    for (ChildWindow::Impl* w : liveWindows) {
+        paintPending(*w);
+    }
+}
+
 bool windowsHaveWork() {
     if (xcb_connection_t* connection = editorConnection()) {
         readEvents(connection);
