@@ -647,6 +647,62 @@ INSTANTIATE_TEST_SUITE_P(HostHabits, EditorPaintsAndPlaysWithoutIdle,
                                            IdleRate{"At60Hz", 60}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A click as quick as a click can be (press and release in one request to the server), on
+// the piano of an editor that a host idles at 60 Hz: the note it plays must have a length,
+// its note-off in a later audio block than its Note On (a synthesizer may drop a note that
+// ends where it starts).
+TEST(HostHabits, QuickClickPlaysANoteOfAtLeastABlock) {
+    const Connection hostConnection = connect();
+    const Connection handsConnection = connect();
+    ::Display* host = hostConnection.get();
+    ::Display* hands = handsConnection.get();
+    ASSERT_TRUE(host && hands);
+    const ::Window parent = makeParent(host, kParentX, kParentY, kParentBackground);
+    x11_test::PluginLibrary library;
+    std::string error;
+    ASSERT_TRUE(library.open(kLibraryPath, error)) << error;
+    Plugin plugin(library.vstPluginMain());
+    ASSERT_TRUE(plugin.made());
+    plugin.switchOn();
+    Audio audio({&plugin});
+    ASSERT_EQ(plugin.openEditor(parent), 1);
+
+    constexpr int kClicks = 40;
+    std::atomic<bool> done{false};
+    std::vector<int64_t> lengths; // samples; -1 for a click that played nothing
+    std::thread user([&] {
+        moveTo(hands, kParentX + kPianoC3X, kParentY + kPianoC3Y);
+        std::this_thread::sleep_for(200ms);
+        for (int click = 0; click < kClicks; ++click) {
+            const size_t from = plugin.midi().size();
+            XTestFakeButtonEvent(hands, 1, True, 0);
+            XTestFakeButtonEvent(hands, 1, False, 0);
+            XSync(hands, False);
+            const auto events = plugin.waitForMidi(from + 2, 300ms);
+            const int on = findMidi(events, kNoteOnC3, from);
+            const int off = on < 0 ? -1 : findMidi(events, kNoteOffC3, on);
+            lengths.push_back(off < 0 ? -1 : events[off].sample - events[on].sample);
+            std::this_thread::sleep_for(50ms);
+        }
+        done = true;
+    });
+    while (!done) {
+        std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
+        plugin.dispatch(vst::effEditIdle);
+    }
+    user.join();
+    plugin.dispatch(vst::effEditClose);
+    audio.stop();
+    const auto zero = std::count(lengths.begin(), lengths.end(), 0);
+    const auto silent = std::count(lengths.begin(), lengths.end(), -1);
+    std::printf("%d quick clicks: %ld notes of no length, %ld without a note, shortest %ld "
+                "samples\n",
+                kClicks, static_cast<long>(zero), static_cast<long>(silent),
+                static_cast<long>(*std::min_element(lengths.begin(), lengths.end())));
+    EXPECT_EQ(zero, 0);
+    EXPECT_EQ(silent, 0);
+}
+
 // The axis menu opened by a click where the screen ends below it: the menu has to go up
 // over the pointer, and the release of the opening click must not choose.
 struct MenuPlace {
