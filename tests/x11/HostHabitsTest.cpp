@@ -297,7 +297,7 @@ int twoEditorsOnTwoThreads(bool shared) {
         Audio audio({&one, &two});
         auto run = [&failures](Plugin& plugin, ::Display* display, ::Window parent,
                                const char* who) {
-            constexpr int kCycles = 20;
+            constexpr int kCycles = 50;
             for (int cycle = 0; cycle < kCycles; ++cycle) {
                 if (plugin.openEditor(parent) != 1) {
                     fail(0, std::string(who) + ": effEditOpen refused");
@@ -521,19 +521,28 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     plugin.switchOn();
     Audio audio({&plugin});
 
-    // Not measured: the editor's first showing in the process, which loads the fonts (a
-    // host has usually shown it before, or another plug-in has loaded them).
-    ASSERT_EQ(plugin.openEditor(parent), 1);
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            plugin.dispatch(vst::effEditIdle);
-            return paintedShare(hands, parent, kParentBackground) > 0.9;
-        },
-        5000ms));
-    plugin.dispatch(vst::effEditClose);
-    ASSERT_TRUE(
-        waitUntil([&] { return paintedShare(hands, parent, kParentBackground) < 0.1; }, 2000ms))
-        << "the editor's window stayed after effEditClose";
+    // The editor shown by a host that idles it as fast as it can, twice: the first showing
+    // in the process loads the fonts (a host has usually shown it before, or another plug-in
+    // has loaded them), the second takes what a paint takes in this build on this machine.
+    // The host of the case may keep the editor waiting 50 ms beyond that.
+    double immediatePaintMs = -1.0;
+    for (int showing = 0; showing < 2; ++showing) {
+        ASSERT_EQ(plugin.openEditor(parent), 1);
+        const auto start = Clock::now();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                plugin.dispatch(vst::effEditIdle);
+                return paintedShare(hands, parent, kParentBackground) > 0.9;
+            },
+            5000ms))
+            << "the editor idled at once did not paint";
+        immediatePaintMs = millisecondsBetween(start, Clock::now());
+        plugin.dispatch(vst::effEditClose);
+        ASSERT_TRUE(
+            waitUntil([&] { return paintedShare(hands, parent, kParentBackground) < 0.1; }, 2000ms))
+            << "the editor's window stayed after effEditClose";
+    }
+    const double paintBound = 50.0 + immediatePaintMs;
 
     constexpr int kTaps = 30;
     constexpr auto kTap = 60ms;
@@ -629,13 +638,16 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
         static_cast<int>(std::count_if(tapErrors.begin(), tapErrors.end(), [](double e) {
             return !std::isnan(e) && e >= 0.055 * kSampleRate;
         }));
-    std::printf("idle %d Hz: painted %.1f ms after the open, click heard %.1f ms after the "
-                "press; taps: %d of %d within %.0f samples, error median %.0f worst %.0f "
-                "samples, %d about zero length, %d without a note\n",
-                hertz, paintMs, clickMs, within, kTaps, kTapBound, median, worst, zeroLength,
-                missing);
+    std::printf("idle %d Hz: painted %.1f ms after the open (%.1f ms when idled at once), "
+                "click heard %.1f ms after the press; taps: %d of %d within %.0f samples, "
+                "error median %.0f worst %.0f samples, %d about zero length, %d without a "
+                "note\n",
+                hertz, paintMs, immediatePaintMs, clickMs, within, kTaps, kTapBound, median, worst,
+                zeroLength, missing);
     EXPECT_EQ(openAnswer, 1);
-    EXPECT_TRUE(paintMs >= 0.0 && paintMs <= 50.0) << "painted after " << paintMs << " ms";
+    EXPECT_TRUE(paintMs >= 0.0 && paintMs <= paintBound)
+        << "painted " << paintMs << " ms after the open; idled at once, " << immediatePaintMs
+        << " ms";
     EXPECT_TRUE(clickMs >= 0.0 && clickMs <= 50.0) << "click heard after " << clickMs << " ms";
     EXPECT_EQ(within, kTaps) << "worst error " << worst << " samples, " << missing
                              << " taps played nothing";
