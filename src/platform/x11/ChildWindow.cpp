@@ -109,6 +109,9 @@ struct HeldPress {
 };
 HeldPress heldPresses[4];
 constexpr uint32_t kLongestTap = 5000; // ms: a longer gap is a clock that jumped
+// ms: the shortest hold a click gives, however quick (press and release may reach us in one
+// read): longer than an audio block, so that what a click starts never ends where it starts.
+constexpr uint32_t kShortestTap = 25;
 
 bool isMouseButton(int button) {
     return button >= 1 && button <= 3; // the wheel's buttons are no button held
@@ -144,8 +147,8 @@ void releaseRead(int button, uint32_t time) {
     }
     HeldPress& held = heldPresses[button];
     const uint32_t length = time - held.pressTime.load(std::memory_order_relaxed);
-    const int64_t at =
-        held.handledAt.load(std::memory_order_relaxed) + std::min(length, kLongestTap);
+    const int64_t at = held.handledAt.load(std::memory_order_relaxed) +
+                       std::clamp(length, kShortestTap, kLongestTap);
     if (at > platform::milliseconds()) {
         held.releaseAt.store(at, std::memory_order_relaxed);
     } else {
