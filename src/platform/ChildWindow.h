@@ -1,7 +1,7 @@
 // The editor's window: a child of the window the host gives, with its paint, mouse-button
 // and wheel messages handed to a listener (the GUI kit's frame). On Windows a registered window
-// class of the module; on X11 a child window on the interface thread's connection, whose
-// events the editor's idle handles (see EventLoop.h) and whose handle is the X window id; on
+// class of the module; on X11 a child window on the editor's own connection, whose events
+// the platform's window thread handles (see EventLoop.h) and whose handle is the X window id; on
 // the headless build an entry in a table that tests drive (see
 // headless/HeadlessGui.h), with a pixel buffer standing for the screen.
 //

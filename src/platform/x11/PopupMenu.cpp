@@ -1,7 +1,8 @@
 // A popup menu drawn as the classic Windows menu: a raised grey panel, the highlighted entry
 // in the selection colour, a tick before the checked one. It runs its own event loop on the
-// interface connection: paints for the editor's windows are kept for the next idle, and a
-// refused grab ends it at once rather than leaving an unanswerable menu on the screen.
+// editor's connection: paints for the editor's windows are kept for later, releases let the
+// editor's buttons go, and a refused grab ends it at once rather than leaving an
+// unanswerable menu on the screen.
 #include "platform/x11/PopupMenu.h"
 
 #include "platform/x11/CanvasImpl.h"
