@@ -1,8 +1,8 @@
 // Marking windows for repainting from any thread. A host may switch programs on its own
-// thread, which asks the editor to repaint, and Xlib may only be used on the interface
-// thread: so a window's pending area is one atomic word in a fixed table, merged with a
-// compare-and-swap loop (no lock, no allocation, no X call), and the interface thread takes
-// it at its next idle or paint dispatch.
+// thread (the audio thread among them), which asks the editor to repaint, and there no lock
+// may be taken nor request sent: so a window's pending area is one atomic word in a fixed
+// table, merged with a compare-and-swap loop (no lock, no allocation, no X call), and the
+// window thread takes it at its next round (at most a timer's period later).
 #include "platform/Window.h"
 #include "platform/x11/EditorWindows.h"
 
