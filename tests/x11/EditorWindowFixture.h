@@ -101,6 +101,9 @@ public:
             ::Window* children = nullptr;
             unsigned count = 0;
             ::Window found = 0;
+            // The server held for the walk: a window that goes between the tree and its
+            // attributes would be an X error, which ends the process.
+            XGrabServer(display);
             if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
                            &count)) {
                 for (unsigned i = 0; i < count && !found; ++i) {
@@ -113,6 +116,8 @@ public:
                 }
                 XFree(children);
             }
+            XUngrabServer(display);
+            XFlush(display);
             if (found) {
                 return found;
             }

@@ -243,6 +243,9 @@ double paintedShare(::Display* display, ::Window parent, unsigned long backgroun
     ::Window* children = nullptr;
     unsigned count = 0;
     ::Window found = 0;
+    // The server held for the walk: a window that goes between the tree and its attributes
+    // would be an X error, which Xlib's default handler answers by ending the process.
+    XGrabServer(display);
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count && !found; ++i) {
             XWindowAttributes a{};
@@ -256,6 +259,8 @@ double paintedShare(::Display* display, ::Window parent, unsigned long backgroun
         }
         XFree(children);
     }
+    XUngrabServer(display);
+    XFlush(display);
     return found;
 }
 

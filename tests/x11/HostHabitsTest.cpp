@@ -229,12 +229,14 @@ int displayLost(bool exitOnLoss) {
         return fail(14, "no pipe to the test");
     }
     if (exitOnLoss) {
-        // The toolkit's main loop at 10 Hz: the editor idled, the host's connection read (a
-        // lost connection calls the handler).
+        // The toolkit's main loop at 10 Hz: the editor idled and a round trip on the host's
+        // own connection, as a toolkit makes one for its own work. XPending alone may never
+        // read the loss (measured: with a window mapped and a key held, it did not); a round
+        // trip always does, and Xlib then calls the host's handler on the host's thread.
         const auto end = Clock::now() + 10s;
         while (Clock::now() < end) {
             plugin->dispatch(vst::effEditIdle);
-            XPending(host);
+            XSync(host, False);
             std::this_thread::sleep_for(100ms);
         }
         return fail(40, "still running 10 s after the server went");
@@ -615,10 +617,11 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     plugin.close();
 
     // A tap's note may start and end up to a block later than the tap. Each tap is allowed
-    // 5 ms more for the scheduling of the test's own threads on a loaded machine (taps on the
+    // 10 ms more for the scheduling of the test's own threads on a loaded machine (taps on the
     // computer keyboard, which reach the audio thread without the editor, measured up to 8 ms
-    // in all here); their median gets one block.
-    constexpr double kTapBound = kBlockSize + 0.005 * kSampleRate;
+    // in all here, and a tap of the editor 500 samples with other builds running); their
+    // median gets one block. A tap cut to nothing errs by its whole 60 ms (2880 samples).
+    constexpr double kTapBound = kBlockSize + 0.010 * kSampleRate;
     int missing = 0;
     int within = 0;
     double worst = 0.0;
