@@ -61,7 +61,7 @@ PerformerEditor::~PerformerEditor() {
 
 bool PerformerEditor::open(void* parentWindow) {
     std::lock_guard<std::recursive_mutex> lock(viewMutex);
-    interfaceThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    interfaceThread.store(platform::currentThreadId(), std::memory_order_relaxed);
     if (frame) {
         close(); // a host that opens twice gets a fresh window, not a leaked one
     }
@@ -105,7 +105,7 @@ void PerformerEditor::close() {
 }
 
 void PerformerEditor::idle() {
-    interfaceThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    interfaceThread.store(platform::currentThreadId(), std::memory_order_relaxed);
     effectObject.refreshChangedNoteTexts();
     showMarkedParameters();
     kit::AEffGUIEditor::idle();

@@ -17,11 +17,11 @@
 #include "core/PerformerEffect.h"
 #include "kit/AEffGUIEditor.h"
 #include "kit/Control.h"
+#include "platform/Thread.h"
 
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace kit {
 class Bitmap;
@@ -82,8 +82,8 @@ private:
     static constexpr int kMarkWords = (core::kNumParams + 31) / 32;
     std::array<std::atomic<uint32_t>, kMarkWords> marked{}; // bit i % 32 of word i / 32
     // The thread that opens the editor and calls its idle: the host's interface thread.
-    std::atomic<std::thread::id> interfaceThread{};
-    static_assert(std::atomic<std::thread::id>::is_always_lock_free,
+    std::atomic<platform::ThreadId> interfaceThread{0};
+    static_assert(std::atomic<platform::ThreadId>::is_always_lock_free,
                   "setParameter compares the thread without a lock");
     kit::Bitmap* background = nullptr;
     kit::Bitmap* keyTopBitmap = nullptr;

@@ -9,8 +9,6 @@
 #include "kit/Frame.h"
 #include "kit/OptionMenu.h"
 
-#include <thread>
-
 namespace editor {
 
 namespace {
@@ -73,7 +71,7 @@ void PerformerEditor::setParameter(int32_t index, float) {
     // host's own automation thread) only marks the parameter: one atomic operation, no mutex
     // (an unlock can wake a waiting thread, a system call) and no mouse poll (an axis menu
     // polls before it shows a new target). The next idle shows it on the interface thread.
-    if (std::this_thread::get_id() != interfaceThread.load(std::memory_order_relaxed)) {
+    if (platform::currentThreadId() != interfaceThread.load(std::memory_order_relaxed)) {
         mark(index);
         return;
     }
