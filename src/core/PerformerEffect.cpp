@@ -252,6 +252,7 @@ void PerformerEffect::processReplacing(float**, float**, int32_t) {
     midi.clearVelocityOffset();
     mouse.step(panel, midi);
     keyboard.scan(qwerty, panel, midi);
+    midi.deliverBlock();
 }
 
 void PerformerEffect::pollMouse() {

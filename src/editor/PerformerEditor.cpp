@@ -64,7 +64,7 @@ PerformerEditor::~PerformerEditor() {
 bool PerformerEditor::open(void* parentWindow) {
     const platform::WindowLock windows; // before viewMutex, as the window thread takes them
     std::lock_guard<std::recursive_mutex> lock(viewMutex);
-    interfaceThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    interfaceThread.store(platform::currentThreadId(), std::memory_order_relaxed);
     if (frame) {
         close(); // a host that opens twice gets a fresh window, not a leaked one
     }
@@ -119,7 +119,7 @@ void PerformerEditor::idle() {
     if (!windows.held()) {
         return;
     }
-    interfaceThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    interfaceThread.store(platform::currentThreadId(), std::memory_order_relaxed);
     effectObject.refreshChangedNoteTexts();
     showMarkedParameters();
     kit::AEffGUIEditor::idle();

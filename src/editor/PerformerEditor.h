@@ -5,23 +5,23 @@
 // plug-in object; it lives as long as the plug-in and may be opened and closed many times.
 //
 // Threads: the host's user-interface thread, except setParameter, which runs on whichever
-// thread sets the parameter, the audio thread included. A host may automate from another
-// thread while its interface thread opens or closes the editor, so the frame and its
-// controls are made, replaced and deleted under `viewMutex`. setParameter never waits for
-// it: when the mutex is busy it marks the parameter, and the next idle shows the marked
-// values on the interface thread. An axis menu set from any thread but the interface thread
-// is always left to the idle, because showing it polls the mouse.
+// thread sets the parameter, the audio thread included. The frame and its controls are
+// made, replaced and deleted under `viewMutex`, which only the thread that opens and idles
+// the editor takes. setParameter on any other thread marks the parameter with one atomic
+// operation and touches no mutex; the editor's next idle shows the marked values on the
+// interface thread. On the interface thread it shows the value at once, unless the mutex is
+// busy, in which case it marks it too.
 #pragma once
 
 #include "core/ParamIndex.h"
 #include "core/PerformerEffect.h"
 #include "kit/AEffGUIEditor.h"
 #include "kit/Control.h"
+#include "platform/Thread.h"
 
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace kit {
 class Bitmap;
@@ -82,7 +82,9 @@ private:
     static constexpr int kMarkWords = (core::kNumParams + 31) / 32;
     std::array<std::atomic<uint32_t>, kMarkWords> marked{}; // bit i % 32 of word i / 32
     // The thread that opens the editor and calls its idle: the host's interface thread.
-    std::atomic<std::thread::id> interfaceThread{};
+    std::atomic<platform::ThreadId> interfaceThread{0};
+    static_assert(std::atomic<platform::ThreadId>::is_always_lock_free,
+                  "setParameter compares the thread without a lock");
     kit::Bitmap* background = nullptr;
     kit::Bitmap* keyTopBitmap = nullptr;
     kit::Bitmap* keyBottomBitmap = nullptr;

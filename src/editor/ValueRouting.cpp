@@ -8,8 +8,7 @@
 #include "groups/Truncate.h"
 #include "kit/Frame.h"
 #include "kit/OptionMenu.h"
-
-#include <thread>
+#include "platform/EventLoop.h"
 
 namespace editor {
 
@@ -69,18 +68,21 @@ void PerformerEditor::setParameter(int32_t index, float) {
     if (index < 0 || index >= core::kNumParams) {
         return;
     }
-    // An axis menu's control polls the mouse before it shows a new target (system calls, and
-    // a release found then posts MIDI under the queue's mutex): only the interface thread
-    // does that. Another thread, perhaps the audio thread, leaves the menu to the next idle.
-    const bool menu = effectObject.parameterDescriptor(index)->kind == groups::kKindMenu;
-    if (menu && std::this_thread::get_id() != interfaceThread.load(std::memory_order_relaxed)) {
+    // Any thread but the interface thread (the audio thread during automation playback, a
+    // host's own automation thread) only marks the parameter: one atomic operation, no mutex
+    // (an unlock can wake a waiting thread, a system call) and no mouse poll (an axis menu
+    // polls before it shows a new target). The next idle shows it on the interface thread.
+    if (platform::currentThreadId() != interfaceThread.load(std::memory_order_relaxed)) {
         mark(index);
         return;
     }
-    std::unique_lock<std::recursive_mutex> lock(viewMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        // The interface thread is making or deleting the controls: never wait for it (this
-        // may be the audio thread). The value is stored; the next idle shows it.
+    // The window lock first, as every thread that runs the editor takes them; neither is
+    // waited for.
+    const platform::WindowLock windows(std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> lock(viewMutex, std::defer_lock);
+    if (!windows.held() || !lock.try_lock()) {
+        // Another thread is opening, closing, idling or painting the editor: the next idle
+        // shows it.
         mark(index);
         return;
     }

@@ -62,4 +62,9 @@ private:
     Press pressed[groups::QwertyGroup::kKeyCount] = {};
 };
 
+// A scan sends at most one message per key (its state changes once at most); the audio
+// thread's event block leaves room for two.
+static_assert(MidiOutput::kKeyMessagesPerBlock >= 2 * groups::QwertyGroup::kKeyCount,
+              "the event block holds every message of a key scan");
+
 } // namespace engine

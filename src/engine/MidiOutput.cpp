@@ -49,13 +49,7 @@ bool isRest(MidiMessage m) {
     }
 }
 
-MidiOutput::MidiOutput(vst::AudioEffectX& owner) : effect(owner) {
-    events.numEvents = 1;
-    events.reserved = 0;
-    events.events[0] = reinterpret_cast<vst::VstEvent*>(&event);
-    event.type = vst::kVstMidiType;
-    event.byteSize = 24;
-}
+MidiOutput::MidiOutput(vst::AudioEffectX& owner) : effect(owner) {}
 
 bool MidiOutput::sendNote(int32_t note, int32_t velocity, Path path) {
     return send(noteMessage(note, velocity), path);
@@ -74,11 +68,22 @@ bool MidiOutput::send(MidiMessage message, Path path) {
 }
 
 bool MidiOutput::sendNow(MidiMessage message) {
-    event.midiData[0] = static_cast<char>(message.status);
-    event.midiData[1] = static_cast<char>(message.data1);
-    event.midiData[2] = static_cast<char>(message.data2);
-    event.midiData[3] = 0;
-    return effect.sendVstEventsToHost(&events);
+    if (!effect.hasHost()) {
+        return false;
+    }
+    if (block.full()) {
+        // Beyond kBlockCapacity, which no callback reaches: the host gets what came so far,
+        // and the rest follows in another call, in order.
+        deliverBlock();
+    }
+    return block.add(message.status, message.data1, message.data2);
+}
+
+bool MidiOutput::deliverBlock() {
+    if (block.empty()) {
+        return false;
+    }
+    return effect.sendVstEventsToHost(block.take());
 }
 
 bool MidiOutput::post(MidiMessage message) {

@@ -1,10 +1,14 @@
-// Every MIDI message the plug-in produces leaves through here. Messages composed on the
-// audio thread (the key scan, held mouse buttons) are handed to the host at once through
-// the audio thread's own event block. Messages composed on any other thread (the on-screen
-// piano, the zeros of a mouse-button release) are never handed to the host from that
-// thread: they wait in a bounded queue that the next audio callback delivers first, in the
-// order they were composed. Hosts treat audioMasterProcessEvents as part of processing, and
-// a call racing the audio thread's own would corrupt a host's event buffer.
+// Every MIDI message the plug-in produces leaves through here, and only the audio thread
+// hands messages to the host: everything one audio callback sends goes to the host in a
+// single audioMasterProcessEvents call at the end of the callback, in the order composed.
+// Hosts may keep only the last call of a processing block, or copy each call's events into a
+// buffer that the next call replaces; a block handed over whole reaches every host whole.
+//
+// Messages composed on any other thread (the on-screen piano, the zeros of a mouse-button
+// release) are never handed to the host from that thread: they wait in a bounded queue and
+// lead the next audio callback's block, in the order they were composed. Hosts treat
+// audioMasterProcessEvents as part of processing, and a call racing the audio thread's own
+// would corrupt a host's event buffer.
 //
 // A suspend ends a run. Messages that bring something to rest (a note-off, a controller or
 // pressure at 0, the bend centre) outlive it: those queued before the suspend and those
@@ -13,13 +17,15 @@
 // suspend is dropped and everything else composed while suspended is refused, so nothing
 // stale starts on resume.
 //
-// Threads: sendNow and deliverQueued on the audio thread only, which never waits and never
-// allocates; post on any other thread (posters serialise among themselves on a mutex the
-// audio thread never touches); start and stop on the host's dispatcher thread.
+// Threads: the kAudioThread path, deliverQueued and deliverBlock on the audio thread only,
+// which never waits and never allocates (the event block is part of this object); post on
+// any other thread (posters serialise among themselves on a mutex the audio thread never
+// touches); start and stop on the host's dispatcher thread.
 #pragma once
 
 #include "engine/MidiTarget.h"
 #include "vst/AudioEffectX.h"
+#include "vst/MidiEventBlock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,7 +52,7 @@ bool isRest(MidiMessage message);
 
 // Where a message is composed, and so how it reaches the host.
 enum class Path {
-    kAudioThread, // inside processReplacing: straight to the host
+    kAudioThread, // inside processReplacing: into the callback's block, to the host at its end
     kQueued,      // any other thread: at the start of the next audio callback
 };
 
@@ -55,19 +61,35 @@ public:
     static constexpr uint32_t kQueueCapacity = 1024; // a power of two
     static constexpr uint32_t kRestReserve = 128;    // slots only messages at rest may take
 
+    // What one audio callback can send at most, and so the size of its event block: the
+    // whole queue (posts beyond kQueueCapacity are refused), the mouse (per button and axis,
+    // the rest of a target the axis left, then the travel) and the 62 keys (a key changes
+    // state at most once per scan and sends at most one message for it; room is left for
+    // two). The mouse and keyboard engines check their shares at compile time. Should a
+    // callback ever send more, the rest follows in a second call, in order.
+    static constexpr uint32_t kMouseMessagesPerBlock = 2 * 2 * 2;
+    static constexpr uint32_t kKeyMessagesPerBlock = 2 * 62;
+    static constexpr uint32_t kBlockCapacity =
+        kQueueCapacity + kMouseMessagesPerBlock + kKeyMessagesPerBlock;
+
     explicit MidiOutput(vst::AudioEffectX& effect);
 
     MidiOutput(const MidiOutput&) = delete;
     MidiOutput& operator=(const MidiOutput&) = delete;
 
-    // Composers. True when the host accepted the message (kAudioThread) or it was queued
-    // (kQueued). kTargetVelocity sets `velocityOffset` and answers true without a message.
+    // Composers. True when the message joined the audio thread's block (kAudioThread; false
+    // without a host) or was queued (kQueued). kTargetVelocity sets `velocityOffset` and
+    // answers true without a message.
     bool sendNote(int32_t note, int32_t velocity, Path path);
     bool sendToTarget(int32_t target, double value, Path path);
 
-    // Audio thread, at the start of each callback: hands every queued message to the host.
-    // While suspended it hands over nothing: the messages at rest wait for the resume.
+    // Audio thread, at the start of each callback: puts every queued message in the block.
+    // While suspended it takes nothing: the messages at rest wait for the resume.
     void deliverQueued();
+    // Audio thread, at the end of each callback: hands the block to the host in one call, if
+    // it holds anything. True when the host accepted it; false when it refused or there was
+    // nothing to send.
+    bool deliverBlock();
 
     void start(); // resume: the queue takes every message and is delivered again
     void stop();  // suspend: only messages at rest survive and are taken, until resume
@@ -86,8 +108,7 @@ private:
     };
 
     vst::AudioEffectX& effect;
-    vst::VstEvents events{};
-    vst::VstMidiEvent event{};
+    vst::MidiEventBlock<static_cast<int32_t>(kBlockCapacity)> block; // audio thread only
     std::atomic<int32_t> offset{0};
 
     std::mutex postMutex;

@@ -115,4 +115,9 @@ private:
     Driven driven[2];
 };
 
+// A step sends at most two messages per button and axis: the rest of the target the axis
+// drove before, then the travel to its new one.
+static_assert(MidiOutput::kMouseMessagesPerBlock >= 2 * 2 * 2,
+              "the event block holds every message of a mouse step");
+
 } // namespace engine

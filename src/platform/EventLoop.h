@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 namespace platform {
 
@@ -37,6 +38,10 @@ public:
     WindowLock(); // waits for the lock
     // Takes it unless another thread holds it for long (handling a click): see held().
     explicit WindowLock(bool unlessHeldForLong);
+    // Takes it only if no other thread holds it now: for a caller that must never wait, such
+    // as a host's setParameter, which may hold a lock of the host's that the window thread's
+    // own callbacks to the host (automation) wait for.
+    explicit WindowLock(std::try_to_lock_t);
     ~WindowLock();
     WindowLock(const WindowLock&) = delete;
     WindowLock& operator=(const WindowLock&) = delete;

@@ -1,5 +1,5 @@
 // The bytes of every message, and how messages composed off the audio thread wait for the
-// next audio callback.
+// next audio callback. (How a callback's messages reach the host: EventCallsTest.cpp.)
 #include "EngineFixture.h"
 
 #include <limits>
@@ -48,35 +48,29 @@ TEST_F(MidiOutputTest, ComposersWriteTheExactBytes) {
                 ? midi.sendNote(r.note, static_cast<int32_t>(r.value), Path::kAudioThread)
                 : midi.sendToTarget(r.target, r.value, Path::kAudioThread);
         EXPECT_TRUE(accepted);
+        EXPECT_TRUE(midi.deliverBlock());
         EXPECT_EQ(hex(host.takeMidi()), Messages{r.bytes}) << r.target << " " << r.value;
     }
-}
-
-TEST_F(MidiOutputTest, EventBlockIsTheOneTheHostExpects) {
-    host.takeCalls();
-    plugin().midiOutput().sendNote(60, 100, Path::kAudioThread);
-    auto calls = host.callsWith(vst::audioMasterProcessEvents);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].index, 0);
-    EXPECT_EQ(calls[0].value, 0);
-    EXPECT_EQ(calls[0].opt, 0.0f);
 }
 
 TEST_F(MidiOutputTest, VelocityTargetSetsTheOffsetAndSendsNothing) {
     EXPECT_TRUE(plugin().midiOutput().sendToTarget(192, -5.7, Path::kAudioThread));
     EXPECT_EQ(plugin().midiOutput().velocityOffset(), -5);
+    EXPECT_FALSE(plugin().midiOutput().deliverBlock());
     EXPECT_TRUE(host.takeMidi().empty());
 }
 
 TEST_F(MidiOutputTest, RefusedEventsAreReportedAsRefused) {
     host.processEventsAnswer = 0;
-    EXPECT_FALSE(plugin().midiOutput().sendNote(60, 100, Path::kAudioThread));
+    EXPECT_TRUE(plugin().midiOutput().sendNote(60, 100, Path::kAudioThread));
+    EXPECT_FALSE(plugin().midiOutput().deliverBlock());
 }
 
 TEST(MidiOutputWithoutHostTest, NothingIsSent) {
     core::PerformerEffect effect(nullptr);
     EXPECT_FALSE(effect.midiOutput().sendNote(60, 100, Path::kAudioThread));
     EXPECT_FALSE(effect.midiOutput().sendToTarget(7, 1.0, Path::kAudioThread));
+    EXPECT_FALSE(effect.midiOutput().deliverBlock());
 }
 
 TEST_F(MidiOutputTest, QueuedMessagesLeadTheNextBlockInOrder) {

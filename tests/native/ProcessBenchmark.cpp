@@ -1,4 +1,5 @@
-// The audio callback's cost with all 62 keys assigned and none changing, beside the cost of
+// The audio callback's cost with all 62 keys assigned and none changing, with five keys
+// changing in every block (all of a block's messages go to the host), beside the cost of
 // the 62 key-state reads alone that it cannot avoid. Run:
 // build/native/tests/native/zabrin_benchmarks
 #include "core/ModuleEntry.h"
@@ -25,6 +26,26 @@ void ProcessReplacingIdleKeys(benchmark::State& state) {
     effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
 }
 BENCHMARK(ProcessReplacingIdleKeys);
+
+// Five keys pressed together in one block and released together in the next: five Note Ons
+// or five note-offs every callback.
+void ProcessReplacingFiveKeysChanging(benchmark::State& state) {
+    headless::reset();
+    vst::AEffect* effect = zabrinMain(silentHost);
+    effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
+    effect->dispatcher(effect, vst::effSetProgram, 0, 2, nullptr, 0.0f); // every key a note
+    const int chord[] = {'A', 'S', 'D', 'F', 'G'};
+    bool down = false;
+    for (auto _ : state) {
+        down = !down;
+        for (int code : chord) {
+            headless::setKeyDown(code, down);
+        }
+        effect->processReplacing(effect, nullptr, nullptr, 128);
+    }
+    effect->dispatcher(effect, vst::effClose, 0, 0, nullptr, 0.0f);
+}
+BENCHMARK(ProcessReplacingFiveKeysChanging);
 
 // The fixed cost of a callback: the keyboard switched off, so no key is read.
 void ProcessReplacingKeyboardOff(benchmark::State& state) {

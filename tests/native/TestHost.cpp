@@ -12,6 +12,10 @@ namespace testing_host {
 
 TestHost* TestHost::current = nullptr;
 
+namespace {
+thread_local bool insideProcessing = false;
+} // namespace
+
 TestHost::TestHost() {
     headless::reset();
     headless::resetGui();
@@ -51,8 +55,18 @@ intptr_t TestHost::dispatch(int32_t opcode, int32_t index, intptr_t value, void*
 
 void TestHost::process(int blocks) {
     for (int i = 0; i < blocks; ++i) {
+        insideProcessing = true;
         effect->processReplacing(effect, nullptr, nullptr, 128);
+        insideProcessing = false;
+        std::lock_guard<std::mutex> lock(mutex);
+        midi.insert(midi.end(), lastCallOfBlock.begin(), lastCallOfBlock.end());
+        lastCallOfBlock.clear();
     }
+}
+
+int TestHost::eventCallsOutsideProcessing() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return callsOutsideProcessing;
 }
 
 std::vector<MidiBytes> TestHost::takeMidi() {
@@ -100,10 +114,21 @@ intptr_t TestHost::answer(int32_t opcode, int32_t index, intptr_t value, void* p
     case vst::audioMasterVersion:
         return versionAnswer;
     case vst::audioMasterProcessEvents: {
+        if (!insideProcessing) {
+            ++callsOutsideProcessing;
+        }
+        const bool keepLast = insideProcessing && eventHabit == EventHabit::kKeepLastCallOfBlock;
+        std::vector<MidiBytes>& kept = keepLast ? lastCallOfBlock : midi;
+        if (keepLast) {
+            lastCallOfBlock.clear();
+        }
         auto* events = static_cast<vst::VstEvents*>(ptr);
+        if (inspectEvents) {
+            inspectEvents(*events);
+        }
         for (int32_t i = 0; i < events->numEvents; ++i) {
             auto* e = reinterpret_cast<vst::VstMidiEvent*>(events->events[i]);
-            midi.push_back(
+            kept.push_back(
                 {static_cast<uint8_t>(e->midiData[0]), static_cast<uint8_t>(e->midiData[1]),
                  static_cast<uint8_t>(e->midiData[2]), static_cast<uint8_t>(e->midiData[3])});
         }

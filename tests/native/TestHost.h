@@ -3,6 +3,10 @@
 // the headless platform, so each test starts with all keys up, a 1024 x 768 screen and the
 // embedded bitmaps.
 //
+// Its habit with the events can be set: keep those of every call, or, as some hosts do, copy
+// each call's events into a buffer that the next call of the same processing block replaces,
+// so that only a block's last call counts.
+//
 // Threads: calls are recorded under a mutex, so an audio thread and another thread may call
 // the host at once.
 #pragma once
@@ -45,11 +49,22 @@ public:
     std::vector<HostCall> takeCalls();
     std::vector<HostCall> callsWith(int32_t opcode);
 
+    // How audioMasterProcessEvents calls made during processReplacing are kept; calls made
+    // outside it are always kept, and counted.
+    enum class EventHabit {
+        kKeepEveryCall,
+        kKeepLastCallOfBlock,
+    };
+    EventHabit eventHabit = EventHabit::kKeepEveryCall;
+    int eventCallsOutsideProcessing();
+
     intptr_t versionAnswer = 2400;
     intptr_t processEventsAnswer = 1;
     // Run after each call has been recorded, outside the lock: a host that calls the plug-in
     // back from inside its callback (closing the editor from audioMasterIdle, say).
     std::function<void(int32_t opcode)> reenter;
+    // Run inside each audioMasterProcessEvents call, with the record the plug-in passed.
+    std::function<void(const vst::VstEvents& events)> inspectEvents;
 
     static TestHost* current;
 
@@ -61,6 +76,8 @@ private:
     std::mutex mutex;
     std::vector<HostCall> calls;
     std::vector<MidiBytes> midi;
+    std::vector<MidiBytes> lastCallOfBlock;
+    int callsOutsideProcessing = 0;
     vst::AEffect* effect = nullptr;
 };
 

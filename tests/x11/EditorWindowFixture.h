@@ -22,6 +22,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -192,9 +193,19 @@ protected:
     void idle(int times = 1) {
         for (int i = 0; i < times; ++i) {
             dispatch(vst::effEditIdle);
-            effect->processReplacing(effect, nullptr, nullptr, 128);
+            processBlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+    }
+    // One audio block. With `keepLastCallOfBlock`, the MIDI of its last
+    // audioMasterProcessEvents call is kept, as some hosts do, and the rest forgotten.
+    void processBlock() {
+        inBlock = true;
+        effect->processReplacing(effect, nullptr, nullptr, 128);
+        inBlock = false;
+        std::lock_guard<std::mutex> lock(mutex);
+        midi.insert(midi.end(), lastCallOfBlock.begin(), lastCallOfBlock.end());
+        lastCallOfBlock.clear();
     }
     // Idles until `done` holds, up to two seconds; answers whether it did.
     bool idleUntil(const std::function<bool()>& done) {
@@ -233,6 +244,9 @@ protected:
     Hands hands;
     std::mutex mutex;
     std::vector<std::string> midi;
+    bool keepLastCallOfBlock = false;
+    std::vector<std::string> lastCallOfBlock;
+    std::atomic<bool> inBlock{false};
 
 private:
     static intptr_t VSTCALL callback(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr,
@@ -243,13 +257,17 @@ private:
         if (opcode == vst::audioMasterProcessEvents && current) {
             auto* events = static_cast<vst::VstEvents*>(ptr);
             std::lock_guard<std::mutex> lock(current->mutex);
+            const bool keepLast = current->keepLastCallOfBlock && current->inBlock;
+            if (keepLast) {
+                current->lastCallOfBlock.clear();
+            }
             for (int32_t i = 0; i < events->numEvents; ++i) {
                 auto* e = reinterpret_cast<vst::VstMidiEvent*>(events->events[i]);
                 char text[16];
                 std::snprintf(
                     text, sizeof text, "%02X %02X %02X", static_cast<uint8_t>(e->midiData[0]),
                     static_cast<uint8_t>(e->midiData[1]), static_cast<uint8_t>(e->midiData[2]));
-                current->midi.push_back(text);
+                (keepLast ? current->lastCallOfBlock : current->midi).push_back(text);
             }
             return 1;
         }

@@ -102,6 +102,12 @@ void HostRecord::enterProcess() {
 void HostRecord::leaveProcess() {
     processThread.store(std::thread::id(), std::memory_order_release);
     samplePosition.fetch_add(kBlockSize, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!lastCallOfBlock.empty()) {
+        midi.insert(midi.end(), lastCallOfBlock.begin(), lastCallOfBlock.end());
+        lastCallOfBlock.clear();
+        arrived.notify_all();
+    }
 }
 
 intptr_t HostRecord::answer(vst::AEffect* effect, int32_t opcode, int32_t, intptr_t value,
@@ -130,6 +136,10 @@ intptr_t HostRecord::answer(vst::AEffect* effect, int32_t opcode, int32_t, intpt
         if (!events) {
             return 0;
         }
+        const bool keepLast = keepLastCallOfBlock && onAudioThread;
+        if (keepLast) {
+            lastCallOfBlock.clear();
+        }
         for (int32_t i = 0; i < events->numEvents; ++i) {
             const vst::VstEvent* event = events->events[i];
             if (!event) {
@@ -146,7 +156,7 @@ intptr_t HostRecord::answer(vst::AEffect* effect, int32_t opcode, int32_t, intpt
                     m.bytes[b] = static_cast<uint8_t>(midiEvent->midiData[b]);
                 }
             }
-            midi.push_back(m);
+            (keepLast ? lastCallOfBlock : midi).push_back(m);
         }
         arrived.notify_all();
         return 1;

@@ -73,6 +73,10 @@ struct MidiEvent {
 class HostRecord {
 public:
     intptr_t versionAnswer = 2400;
+    // Keep only the events of the last audioMasterProcessEvents call of each processing
+    // block, as some hosts do (a block's later call replaces what its earlier calls gave);
+    // they arrive when the block ends. Set before playing.
+    bool keepLastCallOfBlock = false;
 
     std::vector<HostCall> takeCalls();
     std::vector<MidiEvent> takeMidi();
@@ -92,6 +96,7 @@ private:
     std::condition_variable arrived;
     std::vector<HostCall> calls;
     std::vector<MidiEvent> midi;
+    std::vector<MidiEvent> lastCallOfBlock;
     std::atomic<std::thread::id> processThread{};
     std::atomic<int64_t> samplePosition{0};
     std::array<double, 16> timeRecord{}; // sample position, sample rate, then nothing valid

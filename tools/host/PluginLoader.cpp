@@ -84,6 +84,9 @@ void HostRecorder::beginProcess(int64_t sampleTime) {
 
 void HostRecorder::endProcess() {
     processThread.store(0, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(mutex);
+    midi.insert(midi.end(), lastCallOfBlock.begin(), lastCallOfBlock.end());
+    lastCallOfBlock.clear();
 }
 
 uint32_t HostRecorder::callCount(int32_t opcode) const {
@@ -142,9 +145,14 @@ intptr_t HostRecorder::answer(vst::AEffect* effect, int32_t opcode, int32_t inde
         if (!events) {
             return 0;
         }
+        const bool keepLast = inProcess && eventHabit == EventHabit::kKeepLastCallOfBlock;
+        if (keepLast) {
+            lastCallOfBlock.clear();
+        }
+        std::vector<MidiRecord>& kept = keepLast ? lastCallOfBlock : midi;
         for (int32_t i = 0; i < events->numEvents; ++i) {
             if (const vst::VstEvent* event = events->events[i]) {
-                midi.push_back(
+                kept.push_back(
                     midiRecordOf(*event, blockTime.load(std::memory_order_relaxed), inProcess));
             }
         }

@@ -76,6 +76,15 @@ public:
     // audioMasterVersion's answer; 0 is a host without a version.
     intptr_t versionAnswer = 2400;
 
+    // How the record keeps the events of audioMasterProcessEvents calls made inside
+    // processReplacing: all of them, or, as some hosts do, those of a block's last call only
+    // (each call's events replace what the block's earlier calls gave). Set before playing.
+    enum class EventHabit {
+        kKeepEveryCall,
+        kKeepLastCallOfBlock,
+    };
+    EventHabit eventHabit = EventHabit::kKeepEveryCall;
+
     // With a sink, MIDI goes there instead of into the record, and the callback that carries
     // it takes no lock. Set before the plug-in starts processing.
     void setMidiSink(MidiSink* sink) { midiSink.store(sink, std::memory_order_release); }
@@ -103,7 +112,8 @@ private:
     std::mutex mutex;
     std::vector<HostCallRecord> calls;
     std::vector<MidiRecord> midi;
-    std::atomic<uint32_t> processThread{0}; // id of the thread inside processReplacing, or 0
+    std::vector<MidiRecord> lastCallOfBlock; // kKeepLastCallOfBlock: until the block ends
+    std::atomic<uint32_t> processThread{0};  // id of the thread inside processReplacing, or 0
     std::atomic<int64_t> blockTime{0};
     std::atomic<MidiSink*> midiSink{nullptr};
     std::function<void()> idleHandler;

@@ -148,6 +148,12 @@ WindowLock::WindowLock(bool unlessHeldForLong) {
     ++lockDepth;
 }
 
+WindowLock::WindowLock(std::try_to_lock_t) : owned(windowMutex.try_lock()) {
+    if (owned) {
+        ++lockDepth;
+    }
+}
+
 WindowLock::~WindowLock() {
     if (!owned) {
         return;
