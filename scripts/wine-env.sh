@@ -57,6 +57,7 @@ zabrin_wine_prefix() {
         return 0
     fi
     rm -rf "$WINEPREFIX"
+    echo "making a Wine prefix in $WINEPREFIX (once; about half a minute)" >&2
     mkdir -p "$(dirname "$WINEPREFIX")"
     wineboot --init >/dev/null 2>&1
     wineserver -w

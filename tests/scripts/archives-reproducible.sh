@@ -23,4 +23,5 @@ for script in package.sh package-linux.sh; do
         echo "$script: two runs, the same $(stat -c %s "$second") bytes: $(basename "$second")"
     fi
 done
+echo "cases: $((2 - failures)) passed, $failures failed"
 ((failures == 0))

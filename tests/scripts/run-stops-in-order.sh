@@ -75,4 +75,5 @@ stop_case() {
 stop_case "Ctrl+C (SIGINT to the process group)" -INT group || failures=$((failures + 1))
 stop_case "SIGTERM to run.sh" -TERM script || failures=$((failures + 1))
 stop_case "terminal closed (SIGHUP to the process group)" -HUP group || failures=$((failures + 1))
+echo "cases: $((3 - failures)) passed, $failures failed"
 ((failures == 0))
