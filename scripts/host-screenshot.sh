@@ -24,6 +24,7 @@ source "$root/scripts/wine-env.sh"
 trap zabrin_cleanup EXIT
 zabrin_start_xvfb
 zabrin_wine_prefix "$root/build/wine-prefix"
+zabrin_quiet_without_sound host-screenshot.sh
 
 capture="$root/build/host.bmp"
 rm -f "$capture"

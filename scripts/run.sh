@@ -25,7 +25,7 @@ progress() {
             if (tty) {
                 printf "\r  [%d/%d] %s\033[K", n[1], n[2], what > "/dev/stderr"
                 shown = 1
-            } else if (int(10 * n[1] / n[2]) > step) {
+            } else if (n[2] >= 20 && int(10 * n[1] / n[2]) > step) {
                 step = int(10 * n[1] / n[2])
                 printf "  [%d/%d] %d%%\n", n[1], n[2], 100 * n[1] / n[2] > "/dev/stderr"
             }
@@ -56,6 +56,7 @@ if [[ -z "${DISPLAY:-}" ]]; then
     zabrin_start_xvfb
 fi
 zabrin_wine_prefix "$root/build/wine-prefix"
+zabrin_quiet_without_sound run.sh
 
 # The host runs in a session of its own, so that a terminal's Ctrl+C or hang-up and a
 # SIGTERM to this script all reach it the same way: as one SIGINT from here, which Wine turns

@@ -98,3 +98,15 @@ zabrin_cleanup() {
         zabrin_xvfb_starter=""
     fi
 }
+
+# On a machine without the ALSA sequencer (no sound cards, as in containers and CI) there is
+# no MIDI port to offer, and Wine's ALSA driver only fills the terminal with ALSA's own
+# complaints ("cannot find card '0'", "Unknown PCM default") each time a program starts: leave
+# that driver out, and say once, plainly, what that means.
+zabrin_quiet_without_sound() {
+    if [[ ! -e /dev/snd/seq ]]; then
+        export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv=d"
+        echo "${1:-wine-env}: no ALSA sequencer on this machine (/dev/snd/seq): no MIDI output ports," \
+            "the host is a monitor only" >&2
+    fi
+}
