@@ -15,8 +15,12 @@ failures=0
 # the script alone.
 stop_case() {
     local name=$1 signal=$2 target=$3
-    setsid env -u DISPLAY "$root/scripts/run.sh" --print >"$out" 2>&1 &
-    local pid=$! # setsid execs in place: run.sh's process, the leader of its new group
+    # Job control puts run.sh in a process group of its own, as a terminal does, and leaves
+    # its SIGINT alone (without it a background command starts with SIGINT ignored).
+    set -m
+    env -u DISPLAY "$root/scripts/run.sh" --print >"$out" 2>&1 &
+    local pid=$!
+    set +m
     local i
     for i in $(seq 600); do
         grep -q -- "-- processReplacing" "$out" && break
