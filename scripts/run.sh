@@ -70,10 +70,18 @@ interrupt() {
     fi
 }
 trap interrupt INT TERM HUP
-# Without --dll the host finds build/win64/src/zabrin.dll from its own place in the tree.
+# The DLL, and the demo's picture, by paths relative to the checkout (Wine starts the host in
+# this directory), so that what the host prints is the same in every clone. The caller's own
+# --dll or --screenshot come later and win.
+defaults=(--dll 'build\win64\src\zabrin.dll')
+for arg in "$@"; do
+    if [[ "$arg" == --demo ]]; then
+        defaults+=(--screenshot 'build\zabrin-demo.bmp')
+    fi
+done
 # setsid execs the program in place here (a script is not a process group leader), so $! is
 # the host's process.
-setsid wine "$root/build/win64/tools/host/zabrin-host.exe" "$@" <&0 &
+setsid wine "$root/build/win64/tools/host/zabrin-host.exe" "${defaults[@]}" "$@" <&0 &
 host=$!
 # wait returns early when a signal's trap runs; wait again until the host has ended, then
 # take its exit status (bash keeps it for a child it has reaped).

@@ -106,7 +106,7 @@ zabrin_cleanup() {
 zabrin_quiet_without_sound() {
     if [[ ! -e /dev/snd/seq ]]; then
         export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv=d"
-        echo "${1:-wine-env}: no ALSA sequencer on this machine (/dev/snd/seq): no MIDI output ports," \
-            "the host is a monitor only" >&2
+        echo "${1:-wine-env}: no ALSA sequencer on this machine (/dev/snd/seq), so no MIDI output" \
+            "ports; Wine's ALSA driver is left out" >&2
     fi
 }
