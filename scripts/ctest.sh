@@ -11,7 +11,7 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 
 presets="native native-asan native-tsan linux linux-asan linux-tsan win64"
 preset=${1:-}

@@ -4,8 +4,10 @@
 # product, and its X11 tests under ASan+UBSan and under TSan), then runs the native tests
 # under both sanitizers, packs and checks the release zip, runs the end-to-end tests of the
 # 64-bit DLL under Wine, and the tests of zabrin.so (in Ardour too), each on a virtual display
-# of its own. Every stage runs even when an earlier one failed (a build failure skips only the
-# tests of that build); the exit status is non-zero if any stage failed.
+# of its own, and last the tests of the scripts themselves (tests/scripts/). Every stage runs
+# even when an earlier one failed (a build failure skips only the tests of that build). Ends
+# with a table of the stages (result, test counts, time) and the overall result; the exit
+# status is non-zero if any stage failed. A new stage is one line: stage "NAME" command...
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

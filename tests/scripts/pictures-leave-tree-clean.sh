@@ -7,7 +7,7 @@
 # scripts only check them).
 set -u
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-cd "$root"
+cd "$root" || exit 1
 stamp=$(mktemp)
 trap 'rm -f "$stamp"' EXIT
 
