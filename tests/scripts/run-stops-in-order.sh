@@ -15,12 +15,15 @@ failures=0
 # the script alone.
 stop_case() {
     local name=$1 signal=$2 target=$3
-    # Job control puts run.sh in a process group of its own, as a terminal does, and leaves
-    # its SIGINT alone (without it a background command starts with SIGINT ignored).
-    set -m
-    env -u DISPLAY "$root/scripts/run.sh" --print >"$out" 2>&1 &
-    local pid=$!
-    set +m
+    # run.sh in a process group of its own, as a terminal starts a command, and with the
+    # signals' default dispositions, as there: a background command of a script starts with
+    # SIGINT ignored, and this script may itself run under nohup, with SIGHUP ignored.
+    python3 -c 'import os, signal, sys
+for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    signal.signal(number, signal.SIG_DFL)
+os.setpgid(0, 0)
+os.execvp(sys.argv[1], sys.argv[1:])' env -u DISPLAY "$root/scripts/run.sh" --print >"$out" 2>&1 &
+    local pid=$! # run.sh's process and the leader of its group, once python3 has execed
     local i
     for i in $(seq 600); do
         grep -q -- "-- processReplacing" "$out" && break
