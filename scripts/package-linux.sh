@@ -3,8 +3,8 @@
 # `linux` preset) and packs them with the README, the licence and a SHA-256 list of the files
 # into
 # dist/zabrin-<version>-linux-x86_64.tar.gz, <version> from git describe as for the Windows
-# zip. The archive is the same for the same files: fixed times, owners and modes. Prints its
-# path.
+# zip. The archive is the same, byte for byte, for the same files: fixed times, owners and
+# modes in the tar, and no time in the gzip header. Prints its path.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,7 +17,7 @@ cmake --build --preset linux -j2 --target zabrin zabrin_lv2 >/dev/null
 version=$(git describe --tags --always --dirty 2>/dev/null || echo unknown)
 name="zabrin-$version-linux-$(uname -m)"
 python3 - "$root" "$name" <<'PY'
-import hashlib, io, os, sys, tarfile
+import gzip, hashlib, io, os, sys, tarfile
 
 root, name = sys.argv[1], sys.argv[2]
 def read(path):
@@ -36,7 +36,10 @@ sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {path}\n" for path, data, _
 files.append(("SHA256SUMS", sums.encode(), 0o644))
 os.makedirs(os.path.join(root, "dist"), exist_ok=True)
 out = os.path.join(root, "dist", name + ".tar.gz")
-with tarfile.open(out + ".tmp", "w:gz", format=tarfile.PAX_FORMAT) as tar:
+# gzip's header carries a time and a file name too: no time, and the archive's own name.
+with open(out + ".tmp", "wb") as raw, gzip.GzipFile(
+    filename=name + ".tar.gz", mode="wb", fileobj=raw, mtime=0
+) as packed, tarfile.open(fileobj=packed, mode="w", format=tarfile.PAX_FORMAT) as tar:
     for path, data, mode in files:
         info = tarfile.TarInfo(f"{name}/{path}")
         info.size, info.mode, info.mtime = len(data), mode, 1767225600  # 2026-01-01

@@ -4,9 +4,11 @@
 # product, and its X11 tests under ASan+UBSan and under TSan), then runs the native tests
 # under both sanitizers, packs and checks the release zip, runs the end-to-end tests of the
 # 64-bit DLL under Wine, the tests of zabrin.so (in Ardour too) and of the LV2 bundle (its
-# validation, our lilv host, jalv and Ardour), each on a virtual display of its own. Every
-# stage runs even when an earlier one failed (a build failure skips only the tests of that
-# build); the exit status is non-zero if any stage failed.
+# validation, our lilv host, jalv and Ardour), each on a virtual display of its own, and last
+# the tests of the scripts themselves (tests/scripts/). Every stage runs even when an earlier
+# one failed (a build failure skips only the tests of that build). Ends with a table of the
+# stages (result, test counts, time) and the overall result; the exit status is non-zero if
+# any stage failed. A new stage is one line: stage "NAME" command...
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,20 +19,80 @@ scripts/install-deps.sh || exit 1
 
 failed=()
 declare -A built
+results=() # one "name|result|passed|failed|skipped|seconds" row per stage, for the table
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 
+# While a stage prints nothing for 20 s, says so every 30 s, so that a quiet stage is never
+# mistaken for a hung one. $1 is the stage's log, $2 its name.
+report_silence() {
+    local log=$1 name=$2 size last=0 quiet=0
+    while sleep 5; do
+        size=$(stat -c %s "$log" 2>/dev/null || echo 0)
+        if ((size != last)); then
+            last=$size
+            quiet=0
+            continue
+        fi
+        quiet=$((quiet + 5))
+        if ((quiet % 30 == 20)); then
+            echo "    ... $name: still running, nothing printed for $quiet s"
+        fi
+    done
+}
+
+# The counts of tests in a stage's log: ctest's summary lines ("N% tests passed, F tests
+# failed out of T", with skipped and disabled tests listed as not run), or a line
+# "cases: P passed, F failed" from the stage's own checks. Prints "passed failed skipped",
+# or "- - -" when the log holds neither.
+count_tests() {
+    local log=$1 total=0 failures=0 skipped=0 found=0 f t
+    while read -r f t; do
+        failures=$((failures + f))
+        total=$((total + t))
+        found=1
+    done < <(sed -nE 's/.*[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$log")
+    # ctest counts a skipped test among those run (and passed), a disabled one not at all.
+    local disabled
+    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)[[:space:]]*$' "$log")
+    disabled=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Disabled\)[[:space:]]*$' "$log")
+    while read -r t f; do
+        total=$((total + t + f))
+        failures=$((failures + f))
+        found=1
+    done < <(sed -nE 's/^cases: ([0-9]+) passed, ([0-9]+) failed.*/\1 \2/p' "$log")
+    if ((found)); then
+        echo "$((total - failures - skipped)) $failures $((skipped + disabled))"
+    else
+        echo "- - -"
+    fi
+}
+
+# stage NAME COMMAND...: runs COMMAND (its output shown and kept for the counts), records
+# the result, the counts and the time for the table at the end. COMMAND runs in a pipeline,
+# so variables it sets do not outlive it; act on stage's exit status instead.
 stage() {
     local name=$1
     shift
-    local begin
+    local begin log watcher status=0
     begin=$(date +%s)
+    log="$logs/${#results[@]}.log"
+    : >"$log"
     echo "=== $name"
-    if "$@"; then
-        echo "=== $name: passed ($(($(date +%s) - begin)) s)"
-        return 0
+    report_silence "$log" "$name" &
+    watcher=$!
+    "$@" 2>&1 | tee "$log" || status=$?
+    kill "$watcher" 2>/dev/null
+    wait "$watcher" 2>/dev/null
+    local seconds=$(($(date +%s) - begin)) result=passed counts
+    ((status == 0)) || result=FAILED
+    counts=$(count_tests "$log")
+    results+=("$name|$result|${counts// /|}|$seconds")
+    echo "=== $name: $result ($seconds s)"
+    if ((status != 0)); then
+        failed+=("$name")
+        return 1
     fi
-    echo "=== $name: FAILED ($(($(date +%s) - begin)) s)"
-    failed+=("$name")
-    return 1
 }
 
 build() {
@@ -62,6 +124,7 @@ fuzz() {
     local dir="$root/build/native-fuzz"
     rm -rf "$dir/corpus" && mkdir -p "$dir/corpus" && cp "$root"/tests/fuzz/corpus/* "$dir/corpus/" ||
         return 1
+    echo "fuzzing for 60 s from the seed corpus; its figures follow when it ends"
     local status=0
     (cd "$dir" && tests/fuzz/zabrin_fuzz_host -max_total_time=60 -max_len=1024 \
         -print_final_stats=1 corpus >fuzz.log 2>&1) || status=$?
@@ -154,9 +217,30 @@ if [[ -n "${built[linux-tsan]:-}" ]]; then
     stage "LV2 lilv host and wrapper, TSan" lv2_tests linux-tsan "${norandom[@]}"
 fi
 
+# The newcomer's scripts: run.sh stops in order however it is stopped, the release archives
+# are the same bytes on every run, and the picture scripts leave the checkout clean. Each
+# reuses the builds above.
+if [[ -n "${built[win64]:-}" ]]; then
+    stage "run.sh stops in order on SIGINT, SIGTERM, SIGHUP" tests/scripts/run-stops-in-order.sh
+fi
+if [[ -n "${built[win64]:-}" && -n "${built[win32]:-}" && -n "${built[linux]:-}" ]]; then
+    stage "release archives the same on every run" tests/scripts/archives-reproducible.sh
+fi
+if [[ -n "${built[win64]:-}" && -n "${built[linux]:-}" ]]; then
+    stage "picture scripts leave the tree clean" tests/scripts/pictures-leave-tree-clean.sh
+fi
+
 elapsed=$(($(date +%s) - started))
+echo
+printf '%-54s %-6s %6s %6s %7s %6s\n' Stage Result Passed Failed Skipped Time
+for row in "${results[@]}"; do
+    IFS='|' read -r name result passed failures skipped seconds <<<"$row"
+    printf '%-54s %-6s %6s %6s %7s %4s s\n' "$name" "$result" "$passed" "$failures" "$skipped" \
+        "$seconds"
+done
 if ((${#failed[@]})); then
-    echo "test.sh: FAILED after ${elapsed} s: ${failed[*]}"
+    list=$(printf '%s; ' "${failed[@]}")
+    echo "test.sh: FAILED: ${#failed[@]} of ${#results[@]} stages (${list%; }), ${elapsed} s"
     exit 1
 fi
-echo "test.sh: all passed in ${elapsed} s"
+echo "test.sh: all ${#results[@]} stages passed in ${elapsed} s"

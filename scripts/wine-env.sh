@@ -4,25 +4,39 @@
 # driver (no window manager under Xvfb), and a keep-alive process during test runs.
 
 zabrin_xvfb_pid=""
+zabrin_xvfb_starter=""
 zabrin_keepalive_pid=""
 
-# Starts Xvfb on a free display number and exports DISPLAY.
+# Starts Xvfb on a free display number and exports DISPLAY. Xvfb runs in a session of its
+# own: a terminal's Ctrl+C or hang-up, which reach its whole foreground process group, must
+# not take the display away from a program that is still shutting down on it. The display is
+# stopped by zabrin_cleanup, after everything that drew on it.
 zabrin_start_xvfb() {
     local displayfile
     displayfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-    zabrin_xvfb_pid=$!
+    # setsid execs Xvfb in place when this shell is not a process group leader (a script);
+    # otherwise (an interactive shell with job control) it forks, and waits for Xvfb (-w) so
+    # that $! lives exactly as long as Xvfb does.
+    setsid -w Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfile" \
+        >/dev/null 2>&1 &
+    zabrin_xvfb_starter=$!
     local tries=0
     until [[ -s "$displayfile" ]]; do
-        if ! kill -0 "$zabrin_xvfb_pid" 2>/dev/null || ((tries++ > 100)); then
+        if ! kill -0 "$zabrin_xvfb_starter" 2>/dev/null || ((tries++ > 100)); then
             echo "Xvfb did not start" >&2
             rm -f "$displayfile"
             return 1
         fi
         sleep 0.1
     done
-    export DISPLAY=":$(head -n1 "$displayfile")"
+    local number
+    number=$(head -n1 "$displayfile")
     rm -f "$displayfile"
+    export DISPLAY=":$number"
+    zabrin_xvfb_pid=$zabrin_xvfb_starter
+    if [[ "$(cat "/proc/$zabrin_xvfb_starter/comm" 2>/dev/null)" != Xvfb ]]; then
+        zabrin_xvfb_pid=$(pgrep -P "$zabrin_xvfb_starter" -x Xvfb || echo "$zabrin_xvfb_starter")
+    fi
 }
 
 # What a ready prefix's stamp holds; a prefix made by an older version of the steps below
@@ -43,6 +57,7 @@ zabrin_wine_prefix() {
         return 0
     fi
     rm -rf "$WINEPREFIX"
+    echo "making a Wine prefix in $WINEPREFIX (once; about half a minute)" >&2
     mkdir -p "$(dirname "$WINEPREFIX")"
     wineboot --init >/dev/null 2>&1
     wineserver -w
@@ -78,7 +93,20 @@ zabrin_cleanup() {
     fi
     if [[ -n "$zabrin_xvfb_pid" ]]; then
         kill "$zabrin_xvfb_pid" 2>/dev/null || true
-        wait "$zabrin_xvfb_pid" 2>/dev/null || true
+        wait "$zabrin_xvfb_starter" 2>/dev/null || true
         zabrin_xvfb_pid=""
+        zabrin_xvfb_starter=""
+    fi
+}
+
+# On a machine without the ALSA sequencer (no sound cards, as in containers and CI) there is
+# no MIDI port to offer, and Wine's ALSA driver only fills the terminal with ALSA's own
+# complaints ("cannot find card '0'", "Unknown PCM default") each time a program starts: leave
+# that driver out, and say once, plainly, what that means.
+zabrin_quiet_without_sound() {
+    if [[ ! -e /dev/snd/seq ]]; then
+        export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv=d"
+        echo "${1:-wine-env}: no ALSA sequencer on this machine (/dev/snd/seq), so no MIDI output" \
+            "ports; Wine's ALSA driver is left out" >&2
     fi
 }

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The audio callback's cost, measured: builds the benchmarks in Release (the headless build
+# in build/bench-native, zabrin.so's in the `linux` preset's build/linux), runs them (the X11
+# ones on a virtual display of their own) and prints, for each build, processReplacing with
+# all 62 keys assigned beside the 62 key-state reads it makes, the callback with the keyboard
+# off, and on X11 one round trip to the X server for scale. Arguments go to both benchmark
+# programs (e.g. --benchmark_repetitions=5). Google Benchmark's own console report is not
+# used: Debian builds the library without NDEBUG, so it warns "Library was built as DEBUG"
+# about its own bookkeeping, while the code it times here is built in Release.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+scripts/install-deps.sh
+echo "bench.sh: building the benchmarks in Release" >&2
+cmake -S . -B build/bench-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DZABRIN_WERROR=ON >/dev/null
+cmake --build build/bench-native -j2 --target zabrin_benchmarks >/dev/null
+cmake --preset linux >/dev/null
+cmake --build --preset linux -j2 --target zabrin_x11_benchmarks >/dev/null
+
+results=$(mktemp -d)
+source "$root/scripts/wine-env.sh"
+trap 'zabrin_cleanup; rm -rf "$results"' EXIT
+echo "bench.sh: running the headless build's benchmarks" >&2
+build/bench-native/tests/native/zabrin_benchmarks --benchmark_format=json "$@" \
+    >"$results/native.json"
+echo "bench.sh: running zabrin.so's benchmarks on a virtual display" >&2
+zabrin_start_xvfb
+build/linux/tests/x11/zabrin_x11_benchmarks --benchmark_format=json "$@" >"$results/x11.json"
+
+python3 - "$results/native.json" "$results/x11.json" <<'PY'
+import json, sys
+
+rows = [
+    ("ProcessReplacingIdleKeys", "processReplacing, 62 keys assigned, none changing"),
+    ("KeyReadsAlone", "  of which the 62 key-state reads alone"),
+    ("ProcessReplacingKeyboardOff", "processReplacing, keyboard off (no key read)"),
+    ("XQueryKeymapRoundTrip", "one X server round trip (XQueryKeymap), for scale"),
+]
+def figures(path):
+    with open(path) as f:
+        data = json.load(f)
+    out = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type", "iteration") == "aggregate" and b.get("aggregate_name") != "mean":
+            continue
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+        out[b.get("run_name", b["name"])] = b["cpu_time"] * scale
+    return out, data["context"]
+native, context = figures(sys.argv[1])
+x11, _ = figures(sys.argv[2])
+print(f"{context.get('num_cpus')} CPUs at {context.get('mhz_per_cpu')} MHz; CPU time per call, 128 frames a block")
+print(f"{'':52} {'headless':>10} {'zabrin.so':>10}")
+for key, text in rows:
+    cells = [f"{d[key]:8.1f} ns" if key in d else f"{'-':>11}" for d in (native, x11)]
+    print(f"{text:52} {cells[0]:>10} {cells[1]:>10}")
+PY
