@@ -16,7 +16,10 @@ packages=(
     xvfb xauth                          # a virtual display for Wine's and zabrin.so's windows
     x11-xkb-utils                       # setxkbmap: the X11 tests' German and French layouts
     fonts-liberation                    # Wine's Arial; the Linux editor's text
-    pkg-config libx11-dev libxi-dev libcairo2-dev # zabrin.so: X11, XInput2, cairo
+    pkg-config libx11-dev libcairo2-dev # zabrin.so: keysym names, cairo
+    libxcb1-dev libxcb-xinput-dev libxcb-xkb-dev # zabrin.so: XCB, XInput2 and XKB on XCB
+    libxkbcommon-dev libxkbcommon-x11-dev # zabrin.so: the keyboard layouts
+    libxi-dev                           # the Linux tests read XInput2 devices
     libxtst-dev                         # the Linux tests press keys with XTest
     ardour                              # the Linux host test: scanner, session runner, dummy backend
     lv2-dev liblilv-dev                 # the LV2 edition's headers; our lilv test host

@@ -1,5 +1,7 @@
 #include "editor/PerformerEditor.h"
 
+#include "platform/EventLoop.h"
+
 #include "kit/Bitmap.h"
 #include "kit/Frame.h"
 
@@ -60,6 +62,7 @@ PerformerEditor::~PerformerEditor() {
 }
 
 bool PerformerEditor::open(void* parentWindow) {
+    const platform::WindowLock windows; // before viewMutex, as the window thread takes them
     std::lock_guard<std::recursive_mutex> lock(viewMutex);
     interfaceThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     if (frame) {
@@ -73,6 +76,10 @@ bool PerformerEditor::open(void* parentWindow) {
     loadIfMissing(knobHandleBitmap, kKnobHandleResource);
 
     frame = new kit::Frame({0, 0, background->width(), background->height()}, parentWindow, this);
+    if (!frame->windowHandle()) {
+        close(); // no window to be had (no display, a refused connection): no editor either
+        return false;
+    }
     frame->setBackground(background);
     effectObject.setEditorWindow(frame->windowHandle());
     effectObject.followKeyboardLayout();
@@ -86,6 +93,7 @@ bool PerformerEditor::open(void* parentWindow) {
 }
 
 void PerformerEditor::close() {
+    const platform::WindowLock windows;
     std::lock_guard<std::recursive_mutex> lock(viewMutex);
     // The polls stop with the window: a button held now must not drive its targets on.
     if (frame) {
@@ -105,6 +113,12 @@ void PerformerEditor::close() {
 }
 
 void PerformerEditor::idle() {
+    // Where the platform's window thread idles the editor (X11), the host's idle does the same
+    // work when that thread is not at it, and nothing otherwise.
+    const platform::WindowLock windows(true);
+    if (!windows.held()) {
+        return;
+    }
     interfaceThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     effectObject.refreshChangedNoteTexts();
     showMarkedParameters();

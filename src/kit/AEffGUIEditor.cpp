@@ -85,7 +85,8 @@ void AEffGUIEditor::doIdleStuff() {
     platform::dispatchPaintMessage();
     nextFullIdle = now + kFullIdleInterval;
     inIdleStuff = true;
-    if (effect) {
+    // The host's idle belongs to its interface thread, not to the platform's window thread.
+    if (effect && !platform::onWindowThread()) {
         effect->hostIdle();
     }
     inIdleStuff = false;

@@ -43,7 +43,8 @@ public:
     virtual void draw();
 
     // Called by controls while they track the mouse: runs idle; at most every 100 ms also
-    // dispatches one pending paint message and lets the host idle (audioMasterIdle), and
+    // dispatches one pending paint message and lets the host idle (audioMasterIdle; not from
+    // the platform's window thread, see platform/EventLoop.h), and
     // between those waits 4 ms per call.
     void doIdleStuff();
 

@@ -26,6 +26,11 @@ bool down(int virtualKey) {
     return (platform::keyState(virtualKey) & 0x8000) != 0;
 }
 
+// A mouse button as the editor's window saw it go down and up.
+bool held(int buttonKey) {
+    return (platform::trackedButtonState(buttonKey) & 0x8000) != 0;
+}
+
 } // namespace
 
 DrawContext::DrawContext(Frame* frame, platform::Canvas& target) : owner(frame), canvas(target) {
@@ -96,9 +101,9 @@ int DrawContext::mouseButtons() const {
 int DrawContext::buttonsDown() const {
     using platform::MouseButton;
     int state = 0;
-    state |= down(platform::physicalButtonKey(MouseButton::kPrimary)) ? kLeftButton : 0;
-    state |= down(platform::physicalButtonKey(MouseButton::kMiddle)) ? kMiddleButton : 0;
-    state |= down(platform::physicalButtonKey(MouseButton::kSecondary)) ? kRightButton : 0;
+    state |= held(platform::physicalButtonKey(MouseButton::kPrimary)) ? kLeftButton : 0;
+    state |= held(platform::physicalButtonKey(MouseButton::kMiddle)) ? kMiddleButton : 0;
+    state |= held(platform::physicalButtonKey(MouseButton::kSecondary)) ? kRightButton : 0;
     state |= down(kVkShift) ? kShift : 0;
     state |= down(kVkControl) ? kControl : 0;
     state |= down(kVkAlt) ? kAlt : 0;

@@ -1,5 +1,7 @@
 #include "kit/Frame.h"
 
+#include "kit/AEffGUIEditor.h"
+
 #include "kit/Bitmap.h"
 
 namespace kit {
@@ -146,6 +148,15 @@ void Frame::mouseDown(platform::Point where, platform::MouseButton button) {
     DrawContext context(this, *canvas);
     context.setPressedButton(buttonBit(button));
     target->mouse(context, {where.x, where.y});
+}
+
+void Frame::windowTimer() {
+    if (!editor || closing) {
+        return;
+    }
+    // The editor's idle may reach the host (automation), which may close the editor.
+    const Handling handling(*this);
+    editor->idle();
 }
 
 bool Frame::mouseWheel(platform::Point where, int delta) {

@@ -72,6 +72,8 @@ public:
     // Over a control that takes the wheel, whole notches go to it; elsewhere the wheel is not
     // used.
     bool mouseWheel(platform::Point where, int delta) override;
+    // Runs the editor's idle where the platform's own thread runs the window (X11).
+    void windowTimer() override;
 
     static constexpr int kWheelNotch = 120; // the system's wheel delta of one notch
 

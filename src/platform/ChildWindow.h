@@ -5,7 +5,8 @@
 // the headless build an entry in a table that tests drive (see
 // headless/HeadlessGui.h), with a pixel buffer standing for the screen.
 //
-// Threads: made, used and destroyed on the host's user-interface thread.
+// Threads: made, used and destroyed on the host's user-interface thread; on X11 its events
+// are handled on the platform's window thread too, under WindowLock (see EventLoop.h).
 #pragma once
 
 #include "platform/Graphics.h"
@@ -28,6 +29,9 @@ public:
     // at `where` (client coordinates). Answers whether it was used; if not, the parent window
     // gets it.
     virtual bool mouseWheel(Point, int) { return false; }
+    // Where the platform runs the window on a thread of its own (X11), called there about 60
+    // times a second under WindowLock: the listener's idle work. Never called elsewhere.
+    virtual void windowTimer() {}
 };
 
 class ChildWindow {

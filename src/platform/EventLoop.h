@@ -3,7 +3,8 @@
 // pending paint message, and a point at which input state is brought up to date; and, for
 // the editor's idle, the handling of window events where the host does not deliver them.
 //
-// Threads: the editor's user-interface thread.
+// Threads: the editor's user-interface thread, and where the platform runs the windows on a
+// thread of its own (X11), that thread.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,30 @@ void dispatchWindowEvents();
 // current by itself, so on Windows this does nothing; the headless build applies the next
 // step of a test's scripted mouse (see headless/HeadlessInput.h).
 void refreshInputState();
+
+// Where the platform runs the editor's windows on a thread of its own (X11), the kit's work
+// on them is done under this lock: that thread holds it while it handles their events and
+// idles them, and a host's thread that opens, closes or idles an editor takes it before any
+// lock of the editor's own. Recursive. Elsewhere the host's interface thread runs the
+// windows and the lock holds nothing.
+class WindowLock {
+public:
+    WindowLock(); // waits for the lock
+    // Takes it unless another thread holds it for long (handling a click): see held().
+    explicit WindowLock(bool unlessHeldForLong);
+    ~WindowLock();
+    WindowLock(const WindowLock&) = delete;
+    WindowLock& operator=(const WindowLock&) = delete;
+
+    bool held() const { return owned; }
+
+private:
+    bool owned = false;
+};
+
+// Whether the calling thread is the platform's own window thread (never on Windows or the
+// headless build). The host is not called back from there for things that belong to its
+// interface thread (its idle).
+bool onWindowThread();
 
 } // namespace platform

@@ -38,6 +38,12 @@ constexpr int kVkMiddleButton = 0x04;
 // pressed since the previous query.
 int16_t keyState(int virtualKey);
 
+// The state of a mouse button (kVkLeftButton, kVkRightButton, kVkMiddleButton) as a control
+// that tracks it sees it. On X11 the editor's windows judge their clicks by their own press
+// and release events, since the key watch reads the buttons on another connection, in
+// another order; elsewhere it is keyState.
+int16_t trackedButtonState(int virtualKey);
+
 Point cursorPosition();
 
 int screenWidth();

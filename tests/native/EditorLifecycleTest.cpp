@@ -191,9 +191,9 @@ TEST_F(HostileCloseTest, FromInsideTheAutomationOfAClick) {
     expectClosedAndReopens();
 }
 
-TEST_F(EditorLifecycleTest, WindowThatTheSystemRefusesStillLeavesAWorkingEditor) {
+TEST_F(EditorLifecycleTest, WindowThatTheSystemRefusesIsAFailedOpenAndTheNextOpenWorks) {
     headless::refuseWindows(true);
-    EXPECT_EQ(host.dispatch(vst::effEditOpen, 0, 0, &parentWindow), 1);
+    EXPECT_EQ(host.dispatch(vst::effEditOpen, 0, 0, &parentWindow), 0) << "no window, no editor";
     EXPECT_EQ(plugin().getEditorWindow(), nullptr);
     host.dispatch(vst::effEditIdle);
     host.dispatch(vst::effEditClose);

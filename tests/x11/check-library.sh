@@ -19,7 +19,7 @@ if [[ ! -f "$library" ]]; then
 fi
 
 # Sonames without their version suffix: libX11.so.6 -> libX11, ld-linux-x86-64.so.2 -> ld-linux.
-allowed=(libX11 libXi libcairo libc libm libpthread ld-linux)
+allowed=(libxcb libxcb-xinput libxcb-xkb libxkbcommon libxkbcommon-x11 libcairo libc libm libpthread ld-linux)
 
 needed=$(readelf -d -W "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 defined=$(readelf --dyn-syms -W "$library" | awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" && $8 != "" {print $8}' |

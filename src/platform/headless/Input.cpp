@@ -74,6 +74,19 @@ void invalidateRect(WindowHandle window, const Rect& area, bool erase) {
 
 void dispatchWindowEvents() {}
 
+// The host's interface thread runs the windows: there is nothing to exclude.
+WindowLock::WindowLock() : owned(true) {}
+WindowLock::WindowLock(bool) : owned(true) {}
+WindowLock::~WindowLock() = default;
+
+bool onWindowThread() {
+    return false;
+}
+
+int16_t trackedButtonState(int virtualKey) {
+    return keyState(virtualKey);
+}
+
 void refreshInputState() {
     std::lock_guard<std::mutex> lock(scriptMutex);
     if (scriptPosition < script.size()) {

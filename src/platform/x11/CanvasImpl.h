@@ -4,15 +4,17 @@
 // rectangles and image copies are set pixel by pixel, as GDI sets them; cairo renders the
 // texts.
 //
-// Threads: the editor's user-interface thread only.
+// Threads: whichever thread holds WindowLock (the window thread, or a host's thread that
+// opens, idles or closes the editor); images also on any thread that owns them.
 #pragma once
 
 #include "platform/Graphics.h"
 
-#include <X11/Xlib.h>
 #include <cairo.h>
+#include <xcb/xcb.h>
 
 #include <memory>
+#include <vector>
 
 namespace x11 {
 
@@ -20,7 +22,7 @@ namespace x11 {
 // present() copies that to the window.
 class WindowSurface {
 public:
-    WindowSurface(cairo_surface_t* pixels, cairo_surface_t* window);
+    WindowSurface(cairo_surface_t* pixels, xcb_connection_t* connection, xcb_window_t window);
     ~WindowSurface();
     WindowSurface(const WindowSurface&) = delete;
     WindowSurface& operator=(const WindowSurface&) = delete;
@@ -34,13 +36,17 @@ public:
 
 private:
     cairo_surface_t* memory;
-    cairo_surface_t* target; // an xlib surface of the window; null once detached
+    xcb_connection_t* connection; // null once detached
+    xcb_window_t window;
+    xcb_gcontext_t gc = 0;
     platform::Rect drawn{};
+    std::vector<uint8_t> rowsToSend; // kept between presents
 };
 
-// A surface for `window` (width x height) of `display`; null when it cannot be made.
-std::shared_ptr<WindowSurface> makeWindowSurface(::Display* display, ::Window window, int width,
-                                                 int height);
+// A surface for `window` (width x height, of the screen's depth and visual) on `connection`;
+// null when it cannot be made.
+std::shared_ptr<WindowSurface> makeWindowSurface(xcb_connection_t* connection, xcb_window_t window,
+                                                 int width, int height);
 
 // The width in pixels of `text` (UTF-8) in `font`, as drawText lays it out.
 int textWidth(const char* text, const platform::Font& font);

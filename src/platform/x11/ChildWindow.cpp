@@ -1,36 +1,54 @@
-// The editor's window on X11: a child of the host's window on the interface thread's own
-// connection. Its pixels are kept in memory (see CanvasImpl.h) and copied to the window
-// after each paint and each step of a tracking loop. The host never dispatches this
-// connection's events: the editor's idle reads them (EventLoop.cpp), notes paint areas and
-// clicks, repaints what the X server and invalidateRect asked for, and then hands the clicks
-// and wheel turns on one at a time.
+// The editor's window on X11: a child of the host's window on the editor's own connection
+// (WindowThread.h). Its pixels are kept in memory (see CanvasImpl.h) and copied to the window
+// after each paint and each step of a tracking loop. The window thread (or a host's idle,
+// when the thread is not at it) reads the connection's events, notes paint areas, clicks
+// and releases, repaints what the X server and invalidateRect asked for, and then hands the
+// clicks and wheel turns on one at a time, in the order the connection delivered them.
 #include "platform/ChildWindow.h"
 
+#include "platform/EventLoop.h"
 #include "platform/x11/CanvasImpl.h"
-#include "platform/x11/Display.h"
+#include "platform/x11/Connection.h"
 #include "platform/x11/EditorWindows.h"
 #include "platform/x11/PopupMenu.h"
-
-#include <cairo-xlib.h>
+#include "platform/x11/WindowThread.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
-#include <vector>
 
 namespace platform {
 
+// A press or a release, as the connection delivered it.
+struct Click {
+    uint8_t button = 0;
+    bool press = false;
+    bool releasedSince = false; // a press whose release was applied while another was handled
+    int16_t x = 0;
+    int16_t y = 0;
+    int16_t rootX = 0;
+    int16_t rootY = 0;
+    uint32_t time = 0;
+    uint16_t state = 0;
+};
+
 struct ChildWindow::Impl {
-    ::Display* display = nullptr;
-    ::Window window = 0;
-    ::Window parent = 0;
+    xcb_connection_t* connection = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_window_t window = 0;
+    xcb_window_t parent = 0;
     WindowEvents& events;
     int width = 0;
     int height = 0;
     std::shared_ptr<x11::WindowSurface> surface;
     int slot = -1;  // in the invalidation table
     Rect exposed{}; // asked for by the X server, not painted yet
-    std::deque<XButtonEvent> clicks;
+    std::deque<Click> clicks;
     bool gone = false; // destroyed with the host's window: no more requests to it
+
+    explicit Impl(WindowEvents& listener) : events(listener) {}
 };
 
 } // namespace platform
@@ -38,12 +56,59 @@ struct ChildWindow::Impl {
 namespace {
 
 using platform::ChildWindow;
+using platform::Click;
 using platform::Rect;
 
-std::vector<ChildWindow::Impl*> liveWindows; // interface thread only
-int handlingClicks = 0;                      // clicks being handled, nested
+// The open windows: a plain array, so that no destructor of it runs at the process's exit
+// while the window thread may still look at it. Under WindowLock, like everything in this
+// file but the held buttons.
+class WindowList {
+public:
+    ChildWindow::Impl* const* begin() const { return windows; }
+    ChildWindow::Impl* const* end() const { return windows + count; }
+    bool empty() const { return count == 0; }
+    bool contains(const ChildWindow::Impl* w) const {
+        return std::find(begin(), end(), w) != end();
+    }
+    bool add(ChildWindow::Impl* w) {
+        if (count == x11::kInvalidationSlots) {
+            return false;
+        }
+        windows[count++] = w;
+        return true;
+    }
+    void remove(const ChildWindow::Impl* w) {
+        count = static_cast<int>(std::remove(windows, windows + count, w) - windows);
+    }
 
-ChildWindow::Impl* find(::Window window) {
+private:
+    ChildWindow::Impl* windows[x11::kInvalidationSlots];
+    int count;
+};
+WindowList liveWindows;
+int handlingClicks = 0; // clicks being handled, nested
+
+// The logical buttons (bit n for button n) that went down in an editor window and have not
+// come up there yet; read by trackedButtonState on the thread that tracks them.
+std::atomic<uint32_t> heldButtons{0};
+
+// Our windows use the screen's colour for their background, so an area that the frame has
+// not painted yet never shows what lay under it: the panel's grey.
+constexpr uint32_t kBackground = 0xD4D0C8;
+
+void setHeld(int button, bool down) {
+    if (button < 1 || button > 3) {
+        return; // the wheel's buttons are no button held
+    }
+    const uint32_t bit = uint32_t{1} << button;
+    if (down) {
+        heldButtons.fetch_or(bit, std::memory_order_relaxed);
+    } else {
+        heldButtons.fetch_and(~bit, std::memory_order_relaxed);
+    }
+}
+
+ChildWindow::Impl* find(xcb_window_t window) {
     for (ChildWindow::Impl* w : liveWindows) {
         if (w->window == window) {
             return w;
@@ -67,38 +132,97 @@ Rect unite(const Rect& a, const Rect& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-void noteEventFor(ChildWindow::Impl& w, const XEvent& event, bool keepClicks) {
-    switch (event.type) {
-    case Expose:
-        w.exposed = unite(w.exposed,
-                          {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                           event.xexpose.y + event.xexpose.height});
+Click clickOf(const xcb_button_press_event_t& e, bool press) {
+    Click c;
+    c.button = e.detail;
+    c.press = press;
+    c.x = e.event_x;
+    c.y = e.event_y;
+    c.rootX = e.root_x;
+    c.rootY = e.root_y;
+    c.time = e.time;
+    c.state = e.state;
+    return c;
+}
+
+// Notes one event of the editor's connection. With `keepClicks` false (a popup menu holds the
+// pointer) presses are dropped, and releases only let their buttons go.
+void noteEventFor(ChildWindow::Impl& w, const xcb_generic_event_t& event, bool keepClicks) {
+    switch (event.response_type & 0x7F) {
+    case XCB_EXPOSE: {
+        const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);
+        w.exposed = unite(w.exposed, {e.x, e.y, e.x + e.width, e.y + e.height});
         break;
-    case ButtonPress:
+    }
+    case XCB_BUTTON_PRESS:
         if (keepClicks && !w.gone) {
-            w.clicks.push_back(event.xbutton);
+            w.clicks.push_back(
+                clickOf(reinterpret_cast<const xcb_button_press_event_t&>(event), true));
         }
         break;
-    case DestroyNotify:
+    case XCB_BUTTON_RELEASE:
+        if (keepClicks && !w.gone) {
+            w.clicks.push_back(
+                clickOf(reinterpret_cast<const xcb_button_press_event_t&>(event), false));
+        } else {
+            setHeld(reinterpret_cast<const xcb_button_release_event_t&>(event).detail, false);
+        }
+        break;
+    case XCB_DESTROY_NOTIFY:
         // The host destroyed its window, and ours with it, before closing the editor.
-        if (event.xdestroywindow.window == w.window) {
+        if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == w.window) {
             w.gone = true;
             w.clicks.clear();
             w.surface->detach();
         }
         break;
     default:
-        break; // motion and releases: the kit polls the pointer and the buttons itself
+        break; // errors of our unchecked requests, and the rest: nothing to do
     }
 }
 
-void readEvents(::Display* display) {
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (ChildWindow::Impl* w = find(event.xany.window)) {
-            noteEventFor(*w, event, true);
+xcb_window_t eventWindow(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7F) {
+    case XCB_EXPOSE:
+        return reinterpret_cast<const xcb_expose_event_t&>(event).window;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+        return reinterpret_cast<const xcb_button_press_event_t&>(event).event;
+    case XCB_DESTROY_NOTIFY:
+        return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+    default:
+        return 0;
+    }
+}
+
+void readEvents(xcb_connection_t* connection) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        if (ChildWindow::Impl* w = find(eventWindow(*event))) {
+            noteEventFor(*w, *event, true);
         }
+        std::free(event);
+    }
+}
+
+// While a click is handled (a control tracks the button), the releases noted since are
+// applied at once: the tracking ends with its own button's release. A press still waiting
+// keeps the mark that its release has been applied already.
+void applyReleases(ChildWindow::Impl& w) {
+    for (auto it = w.clicks.begin(); it != w.clicks.end();) {
+        if (it->press) {
+            ++it;
+            continue;
+        }
+        auto press =
+            std::find_if(std::make_reverse_iterator(it), w.clicks.rend(), [&](const Click& c) {
+                return c.press && !c.releasedSince && c.button == it->button;
+            });
+        if (press != w.clicks.rend()) {
+            press->releasedSince = true;
+        } else {
+            setHeld(it->button, false);
+        }
+        it = w.clicks.erase(it);
     }
 }
 
@@ -108,7 +232,7 @@ bool paintPending(ChildWindow::Impl& w) {
     w.exposed = {};
     const Rect clipped{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, w.width),
                        std::min(area.bottom, w.height)};
-    if (isEmpty(clipped)) {
+    if (isEmpty(clipped) || w.gone) {
         return false;
     }
     // As on Windows, nothing the listener throws goes further: the paint is dropped.
@@ -131,25 +255,48 @@ platform::MouseButton logicalButton(unsigned int button) {
                : (button == 2 ? platform::MouseButton::kMiddle : platform::MouseButton::kPrimary);
 }
 
-// Hands on one click of `w`. The listener may close the editor from within (a host's idle),
-// which destroys `w`: nothing of it is used after the call.
-void handleClick(ChildWindow::Impl& w, const XButtonEvent& click) {
+void forwardWheel(ChildWindow::Impl& w, const Click& click) {
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        w.connection, xcb_translate_coordinates(w.connection, w.window, w.parent, click.x, click.y),
+        nullptr);
+    if (!at) {
+        return;
+    }
+    xcb_button_press_event_t forwarded{};
+    forwarded.response_type = XCB_BUTTON_PRESS;
+    forwarded.detail = click.button;
+    forwarded.time = click.time;
+    forwarded.root = w.screen->root;
+    forwarded.event = w.parent;
+    forwarded.child = XCB_NONE;
+    forwarded.root_x = click.rootX;
+    forwarded.root_y = click.rootY;
+    forwarded.event_x = at->dst_x;
+    forwarded.event_y = at->dst_y;
+    forwarded.state = click.state;
+    forwarded.same_screen = 1;
+    std::free(at);
+    xcb_send_event(w.connection, 1, w.parent, XCB_EVENT_MASK_BUTTON_PRESS,
+                   reinterpret_cast<const char*>(&forwarded));
+    xcb_flush(w.connection);
+}
+
+// Hands on one press of `w`. The listener may close the editor from within (a host's
+// callback), which destroys `w`: nothing of it is used after the call.
+void handleClick(ChildWindow::Impl& w, const Click& click) {
     const platform::Point where{click.x, click.y};
     platform::WindowEvents& events = w.events;
+    const xcb_window_t window = w.window;
+    const x11::ModalScope modal;
     ++handlingClicks;
     try {
         if (click.button == 4 || click.button == 5) {
             const bool used = events.mouseWheel(where, click.button == 4 ? 120 : -120);
-            if (!used && find(click.window)) {
-                // Not ours to use: the host's window gets the turn, as it would without us.
-                XEvent forwarded{};
-                forwarded.xbutton = click;
-                forwarded.xbutton.window = w.parent;
-                forwarded.xbutton.send_event = True;
-                ::Window child = 0;
-                XTranslateCoordinates(w.display, w.window, w.parent, click.x, click.y,
-                                      &forwarded.xbutton.x, &forwarded.xbutton.y, &child);
-                XSendEvent(w.display, w.parent, True, ButtonPressMask, &forwarded);
+            if (!used) {
+                if (ChildWindow::Impl* still = find(window)) {
+                    // Not ours to use: the host's window gets the turn, as without us.
+                    forwardWheel(*still, click);
+                }
             }
         } else if (click.button >= 1 && click.button <= 3) {
             events.mouseDown(where, logicalButton(click.button));
@@ -163,8 +310,12 @@ void handleClick(ChildWindow::Impl& w, const XButtonEvent& click) {
 
 namespace x11 {
 
-WindowSurface::WindowSurface(cairo_surface_t* pixels, cairo_surface_t* window)
-    : memory(pixels), target(window) {}
+WindowSurface::WindowSurface(cairo_surface_t* pixels, xcb_connection_t* connection,
+                             xcb_window_t window)
+    : memory(pixels), connection(connection), window(window) {
+    gc = xcb_generate_id(connection);
+    xcb_create_gc(connection, gc, window, 0, nullptr);
+}
 
 WindowSurface::~WindowSurface() {
     detach();
@@ -181,52 +332,57 @@ void WindowSurface::present() {
     const Rect area{std::max(drawn.left, 0), std::max(drawn.top, 0), std::min(drawn.right, width),
                     std::min(drawn.bottom, height)};
     drawn = {};
-    if (!target || isEmpty(area)) {
+    if (!connection || isEmpty(area)) {
         return;
     }
     cairo_surface_flush(memory);
-    const ErrorTrap trap;
-    cairo_t* cr = cairo_create(target);
-    cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
-    cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, memory, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
-    XFlush(cairo_xlib_surface_get_display(target));
+    // The drawn rectangle's rows, gathered (RGB24 is the screen's own layout, as the
+    // connection checked when it was made), as many to a request as the server takes.
+    const int stride = cairo_image_surface_get_stride(memory);
+    const uint8_t* data = cairo_image_surface_get_data(memory);
+    const int rowBytes = (area.right - area.left) * 4;
+    const uint32_t maxBytes = xcb_get_maximum_request_length(connection) * 4u;
+    const int rowsPerRequest =
+        std::max(1, static_cast<int>((maxBytes > 1024 ? maxBytes - 1024 : 0) / rowBytes));
+    for (int top = area.top; top < area.bottom; top += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, area.bottom - top);
+        rowsToSend.resize(static_cast<size_t>(rows) * rowBytes);
+        for (int r = 0; r < rows; ++r) {
+            std::memcpy(rowsToSend.data() + static_cast<size_t>(r) * rowBytes,
+                        data + static_cast<size_t>(top + r) * stride + area.left * 4, rowBytes);
+        }
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc,
+                      static_cast<uint16_t>(area.right - area.left), static_cast<uint16_t>(rows),
+                      static_cast<int16_t>(area.left), static_cast<int16_t>(top), 0, 24,
+                      static_cast<uint32_t>(rowsToSend.size()), rowsToSend.data());
+    }
+    xcb_flush(connection);
 }
 
 void WindowSurface::detach() {
-    if (target) {
-        const ErrorTrap trap;
-        cairo_surface_finish(target);
-        cairo_surface_destroy(target);
-        target = nullptr;
+    if (connection) {
+        xcb_free_gc(connection, gc);
+        xcb_flush(connection);
+        connection = nullptr;
     }
 }
 
-std::shared_ptr<WindowSurface> makeWindowSurface(::Display* display, ::Window window, int width,
-                                                 int height) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes)) {
-        return nullptr;
-    }
+std::shared_ptr<WindowSurface> makeWindowSurface(xcb_connection_t* connection, xcb_window_t window,
+                                                 int width, int height) {
     cairo_surface_t* memory = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_surface_t* target =
-        cairo_xlib_surface_create(display, window, attributes.visual, width, height);
     if (cairo_surface_status(memory) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) {
+        cairo_image_surface_get_stride(memory) != width * 4) {
         cairo_surface_destroy(memory);
-        cairo_surface_destroy(target);
         return nullptr;
     }
-    return std::make_shared<WindowSurface>(memory, target);
+    return std::make_shared<WindowSurface>(memory, connection, window);
 }
 
-void noteEvent(const XEvent& event) {
-    if (ChildWindow::Impl* w = find(event.xany.window)) {
+void noteEvent(const xcb_generic_event_t& event) {
+    if (ChildWindow::Impl* w = find(eventWindow(event))) {
         noteEventFor(*w, event, false);
+    } else if ((event.response_type & 0x7F) == XCB_BUTTON_RELEASE) {
+        setHeld(reinterpret_cast<const xcb_button_release_event_t&>(event).detail, false);
     }
 }
 
@@ -237,12 +393,11 @@ void presentAll() {
 }
 
 void paintOne() {
-    ::Display* display = interfaceDisplay();
-    if (!display || liveWindows.empty()) {
+    xcb_connection_t* connection = editorConnection();
+    if (!connection || liveWindows.empty()) {
         return;
     }
-    const ErrorTrap trap;
-    readEvents(display);
+    readEvents(connection);
     for (ChildWindow::Impl* w : liveWindows) {
         if (paintPending(*w)) {
             return;
@@ -251,33 +406,81 @@ void paintOne() {
 }
 
 void dispatchEvents(bool clicks) {
-    ::Display* display = interfaceDisplay();
-    if (!display || liveWindows.empty()) {
+    xcb_connection_t* connection = editorConnection();
+    if (!connection || liveWindows.empty()) {
         return;
     }
-    // The whole dispatch, clicks and the tracking loops they run included.
-    const ErrorTrap trap;
-    readEvents(display);
+    readEvents(connection);
     for (ChildWindow::Impl* w : liveWindows) {
         paintPending(*w);
     }
     if (!clicks || handlingClicks > 0) {
+        for (ChildWindow::Impl* w : liveWindows) {
+            applyReleases(*w);
+        }
         return;
     }
-    // One click at a time, looking the window up again after each: handling one may close
-    // the editor or open another.
+    // One event at a time, looking the window up again after each: handling a press may
+    // close the editor or open another.
     for (;;) {
         auto next = std::find_if(liveWindows.begin(), liveWindows.end(),
                                  [](const ChildWindow::Impl* w) { return !w->clicks.empty(); });
         if (next == liveWindows.end()) {
             break;
         }
-        const XButtonEvent click = (*next)->clicks.front();
+        const Click click = (*next)->clicks.front();
         (*next)->clicks.pop_front();
+        if (!click.press) {
+            setHeld(click.button, false);
+            continue;
+        }
+        setHeld(click.button, !click.releasedSince);
         handleClick(**next, click);
-        readEvents(display);
+        readEvents(connection);
     }
     presentAll();
+    xcb_flush(connection);
+}
+
+bool buttonHeld(int button) {
+    return button >= 1 && button <= 3 &&
+           (heldButtons.load(std::memory_order_relaxed) & (uint32_t{1} << button)) != 0;
+}
+
+void runWindows(bool timer) {
+    dispatchEvents(true);
+    if (!timer) {
+        return;
+    }
+    // Each window's timer, looking the windows up again after each: one may close.
+    const WindowList windows = liveWindows;
+    for (ChildWindow::Impl* w : windows) {
+        if (liveWindows.contains(w)) {
+            try {
+                w->events.windowTimer();
+            } catch (...) {
+            }
+        }
+    }
+    presentAll();
+}
+
+bool windowsHaveWork() {
+    if (xcb_connection_t* connection = editorConnection()) {
+        readEvents(connection);
+    }
+    return std::any_of(liveWindows.begin(), liveWindows.end(), [](const ChildWindow::Impl* w) {
+        return !w->gone && (!w->clicks.empty() || !isEmpty(w->exposed));
+    });
+}
+
+void loseWindows() {
+    for (ChildWindow::Impl* w : liveWindows) {
+        w->gone = true;
+        w->clicks.clear();
+        w->surface->detach();
+    }
+    heldButtons.store(0, std::memory_order_relaxed);
 }
 
 } // namespace x11
@@ -287,56 +490,79 @@ namespace platform {
 ChildWindow::ChildWindow(std::unique_ptr<Impl> impl) : self(std::move(impl)) {}
 
 ChildWindow::~ChildWindow() {
-    liveWindows.erase(std::remove(liveWindows.begin(), liveWindows.end(), self.get()),
-                      liveWindows.end());
+    const WindowLock lock;
+    liveWindows.remove(self.get());
+    if (liveWindows.empty()) {
+        heldButtons.store(0, std::memory_order_relaxed);
+    }
     x11::releaseInvalidationSlot(self->slot);
     if (self->surface) {
         self->surface->detach(); // canvases still open draw into memory only
     }
     if (self->window && !self->gone) {
-        // The host may have destroyed its window, and ours with it, already.
-        x11::ErrorTrap guard;
-        XDestroyWindow(self->display, self->window);
+        // The host may have destroyed its window, and ours with it, already: the error, if
+        // any, comes back on our connection and is dropped with the other events.
+        xcb_destroy_window(self->connection, self->window);
+        xcb_flush(self->connection);
+    }
+    if (self->connection) {
+        x11::endEditorConnectionUse();
     }
 }
 
 std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect& area,
                                                  WindowEvents& events) {
-    ::Display* display = x11::interfaceDisplay();
-    const auto parentWindow = static_cast<::Window>(reinterpret_cast<uintptr_t>(parent));
+    const auto parentWindow = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(parent));
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
-    if (!display || !parentWindow || width <= 0 || height <= 0) {
+    if (!parentWindow || width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) {
         return nullptr;
     }
-    std::unique_ptr<ChildWindow> made(new ChildWindow(std::unique_ptr<Impl>(
-        new Impl{display, 0, parentWindow, events, width, height, nullptr, -1, {}, {}, false})));
+    const WindowLock lock;
+    std::unique_ptr<Impl> impl(new Impl(events));
+    impl->width = width;
+    impl->height = height;
+    impl->parent = parentWindow;
+    impl->connection = x11::useEditorConnection(impl->screen);
+    std::unique_ptr<ChildWindow> made(new ChildWindow(std::move(impl)));
     Impl& w = *made->self;
-    x11::ErrorTrap guard;
-    XSetWindowAttributes attributes{};
-    attributes.background_pixmap = None; // the frame paints every pixel: no flash of grey
-    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            StructureNotifyMask;
-    w.window =
-        XCreateWindow(display, parentWindow, area.left, area.top, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixmap | CWEventMask, &attributes);
-    if (guard.failed()) {
-        w.window = 0; // never made: the parent was not a window
-        return nullptr;
+    if (!w.connection) {
+        return nullptr; // no display, or none that takes our pixels
     }
-    w.surface = x11::makeWindowSurface(display, w.window, width, height);
+    xcb_connection_t* c = w.connection;
+    // The screen's own depth and visual, whatever the host's window uses: then the border
+    // and the colour map must be given too.
+    const uint32_t values[] = {kBackground, 0,
+                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                   XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                               w.screen->default_colormap};
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_generic_error_t* error = xcb_request_check(
+        c,
+        xcb_create_window_checked(
+            c, w.screen->root_depth, window, parentWindow, static_cast<int16_t>(area.left),
+            static_cast<int16_t>(area.top), static_cast<uint16_t>(width),
+            static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, w.screen->root_visual,
+            XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values));
+    if (error) {
+        std::free(error);
+        return nullptr; // never made: the parent was not a window, or the server is gone
+    }
+    w.window = window;
+    w.surface = x11::makeWindowSurface(c, w.window, width, height);
     if (!w.surface) {
         return nullptr; // the destructor destroys the window
     }
-    liveWindows.push_back(&w);
-    // The first paint comes from the first idle, whether or not the server sends an Expose.
+    if (!liveWindows.add(&w)) {
+        return nullptr; // as many editors open as the invalidation table holds
+    }
+    // The first paint comes from the first round, whether or not the server sends an Expose.
     w.slot = x11::claimInvalidationSlot(w.window, {0, 0, width, height});
     if (w.slot < 0) {
         w.exposed = {0, 0, width, height};
     }
-    XMapWindow(display, w.window);
-    XFlush(display);
+    xcb_map_window(c, w.window);
+    xcb_flush(c);
     return made;
 }
 
@@ -352,26 +578,32 @@ std::unique_ptr<Canvas> ChildWindow::canvas() {
 }
 
 Point ChildWindow::cursor() const {
+    const WindowLock lock;
     int x = 0;
     int y = 0;
-    if (self->gone || !x11::pointerIn(self->display, self->window, x, y)) {
+    if (self->gone || !x11::pointerIn(self->connection, self->window, x, y)) {
         return {};
     }
     return {x, y};
 }
 
 int ChildWindow::popupMenu(Point where, const char* const* entries, int count, int checked) {
+    const WindowLock lock; // for as long as the menu is up
     if (!entries || count <= 0 || self->gone) {
         return -1;
     }
-    const x11::ErrorTrap trap;
     self->surface->present();
-    ::Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    XTranslateCoordinates(self->display, self->window, DefaultRootWindow(self->display), where.x,
-                          where.y, &rootX, &rootY, &child);
-    return x11::runPopupMenu(self->display, {rootX, rootY}, entries, count, checked);
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        self->connection,
+        xcb_translate_coordinates(self->connection, self->window, self->screen->root,
+                                  static_cast<int16_t>(where.x), static_cast<int16_t>(where.y)),
+        nullptr);
+    if (!at) {
+        return -1;
+    }
+    const Point onScreen{at->dst_x, at->dst_y};
+    std::free(at);
+    return x11::runPopupMenu(self->connection, self->screen, onScreen, entries, count, checked);
 }
 
 } // namespace platform

@@ -1,11 +1,15 @@
 // Key state from the key watch, by the virtual-key codes the rest of the code names keys
 // with; the screen and the pointer mapping as the watch published them; the cursor from the
-// interface thread's connection (only the editor's idle asks for it).
+// editor's connection (only the editor's idle asks for it, under WindowLock); the buttons
+// that controls track from the editor's own events.
 #include "platform/Input.h"
 
-#include "platform/x11/Display.h"
+#include "platform/EventLoop.h"
+#include "platform/x11/Connection.h"
+#include "platform/x11/EditorWindows.h"
 #include "platform/x11/KeyWatch.h"
 #include "platform/x11/Published.h"
+#include "platform/x11/WindowThread.h"
 
 #include <atomic>
 
@@ -133,14 +137,38 @@ int16_t keyState(int virtualKey) {
     return state;
 }
 
+int16_t trackedButtonState(int virtualKey) {
+    // The physical button of the code, as the editor's events name it (logically).
+    int logical = 0;
+    const bool swapped = mouseButtonsSwapped();
+    switch (virtualKey) {
+    case kVkLeftButton:
+        logical = swapped ? kXRight : kXLeft;
+        break;
+    case kVkRightButton:
+        logical = swapped ? kXLeft : kXRight;
+        break;
+    case kVkMiddleButton:
+        logical = kXMiddle;
+        break;
+    default:
+        return keyState(virtualKey);
+    }
+    return x11::buttonHeld(logical) ? static_cast<int16_t>(0x8000) : 0;
+}
+
 Point cursorPosition() {
-    ::Display* display = x11::interfaceDisplay();
-    if (!display) {
+    const WindowLock lock;
+    xcb_connection_t* connection = x11::editorConnection();
+    xcb_screen_t* screen = nullptr;
+    if (!connection) {
         return {};
     }
+    // The root of the connection's screen.
+    screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     int x = 0;
     int y = 0;
-    if (!x11::pointerIn(display, DefaultRootWindow(display), x, y)) {
+    if (!screen || !x11::pointerIn(connection, screen->root, x, y)) {
         return {}; // on another screen
     }
     return Point{x, y};
@@ -170,11 +198,9 @@ void publishPointerMapping(const unsigned char* mapping, int size) {
                                   std::memory_order_relaxed);
 }
 
-void publishScreen(::Display* display) {
-    platform::publishedWidth.store(DisplayWidth(display, DefaultScreen(display)),
-                                   std::memory_order_relaxed);
-    platform::publishedHeight.store(DisplayHeight(display, DefaultScreen(display)),
-                                    std::memory_order_relaxed);
+void publishScreen(const xcb_screen_t& screen) {
+    platform::publishedWidth.store(screen.width_in_pixels, std::memory_order_relaxed);
+    platform::publishedHeight.store(screen.height_in_pixels, std::memory_order_relaxed);
 }
 
 } // namespace x11

@@ -1,15 +1,22 @@
 #include "platform/x11/KeyWatch.h"
 
+#include "platform/x11/Connection.h"
 #include "platform/x11/Published.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+// xkb.h names a field `explicit`, a keyword of C++.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -17,10 +24,6 @@
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-// Xlib 1.7 and later only: referenced weakly, so that the plug-in still loads with an older
-// Xlib (and then keeps Xlib's own handling of a lost connection).
-#pragma weak XSetIOErrorExitHandler
 
 namespace x11 {
 
@@ -116,24 +119,28 @@ void signalFirstLook() {
     look.done.notify_all();
 }
 
-// One X connection of the watch thread's own, and the looks it takes at the server.
+// One X connection of the watch thread's own, and the looks it takes at the server. A lost
+// connection is seen through xcb_connection_has_error: the watch then reads every key as up
+// and waits to be ended; nothing of the host's (its Xlib handlers) runs here.
 class Watcher {
 public:
     explicit Watcher(int wakeFd) : wake(wakeFd) {}
+    ~Watcher() {
+        if (connection) {
+            xcb_disconnect(connection);
+        }
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
 
     void run() {
         watchThreadId.store(static_cast<int>(syscall(SYS_gettid)), std::memory_order_relaxed);
-        display = XOpenDisplay(nullptr);
-        if (!display) {
+        connection = connectDisplay(screen);
+        if (!connection) {
             watchSource.store(KeyWatchSource::kNoDisplay, std::memory_order_release);
             signalFirstLook();
             waitForWake();
             return;
-        }
-        // A server that goes away must not take the host with it: Xlib's default ends the
-        // process. This connection is simply given up.
-        if (&XSetIOErrorExitHandler != nullptr) {
-            XSetIOErrorExitHandler(display, &Watcher::connectionLost, this);
         }
         raw = !pollingPreferred.load(std::memory_order_relaxed) && selectRawEvents();
         selectLayoutEvents();
@@ -141,78 +148,98 @@ public:
         // after the look and corrects it.
         lookAtKeymap();
         lookAtPointer(true);
-        publishScreen(display);
-        publishKeyboardLayout(display);
+        publishScreen(*screen);
+        if (keyboard >= 0) {
+            publishKeyboardLayout(connection, keyboard);
+        }
         watchSource.store(raw ? KeyWatchSource::kRawEvents : KeyWatchSource::kPolling,
                           std::memory_order_release);
         signalFirstLook();
         loop();
-        if (!lost) {
-            XCloseDisplay(display);
-        }
     }
 
 private:
-    static void connectionLost(Display*, void* self) { static_cast<Watcher*>(self)->lost = true; }
+    bool lost() const { return xcb_connection_has_error(connection) != 0; }
 
     bool selectRawEvents() {
-        int event = 0;
-        int error = 0;
-        if (!XQueryExtension(display, "XInputExtension", &inputOpcode, &event, &error)) {
+        const xcb_query_extension_reply_t* input =
+            xcb_get_extension_data(connection, &xcb_input_id);
+        if (!input || !input->present) {
             return false;
         }
+        inputOpcode = input->major_opcode;
         // 2.1 is the first version whose raw events reach the root window during grabs.
-        int major = 2;
-        int minor = 2;
-        if (XIQueryVersion(display, &major, &minor) != Success || (major == 2 && minor < 1)) {
+        xcb_input_xi_query_version_reply_t* version = xcb_input_xi_query_version_reply(
+            connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
+        const bool recent =
+            version && (version->major_version > 2 ||
+                        (version->major_version == 2 && version->minor_version >= 1));
+        std::free(version);
+        if (!recent) {
             return false;
         }
         // Raw events of every device, whichever window has the focus and whatever grab is in
         // force (XInput 2.1 and later). Only the physical (slave) devices' are kept: a
         // program that grabs a keyboard device for itself (a virtual machine's window) takes
-        // it from its master, which then hears nothing of it, a release included.
-        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(mask, XI_RawKeyPress);
-        XISetMask(mask, XI_RawKeyRelease);
-        XISetMask(mask, XI_RawButtonPress);
-        XISetMask(mask, XI_RawButtonRelease);
-        // A keyboard unplugged with a key down sends no release: the keymap is looked at
-        // again whenever a device goes.
-        XISetMask(mask, XI_HierarchyChanged);
-        XIEventMask masks[1] = {{XIAllDevices, static_cast<int>(sizeof mask), mask}};
-        XISelectEvents(display, DefaultRootWindow(display), masks, 1);
-        XSync(display, False);
-        return !lost;
+        // it from its master, which then hears nothing of it, a release included. A keyboard
+        // unplugged with a key down sends no release: the keymap is looked at again whenever
+        // a device goes.
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t bits;
+        } mask{{XCB_INPUT_DEVICE_ALL, 1},
+               XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                   XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                   XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_HIERARCHY};
+        xcb_generic_error_t* error = xcb_request_check(
+            connection,
+            xcb_input_xi_select_events_checked(connection, screen->root, 1, &mask.head));
+        std::free(error);
+        return !error && !lost();
     }
 
     // The layout changes when the keymap, its names or the active group change; a pointer
     // mapping change comes to every client as MappingNotify.
     void selectLayoutEvents() {
-        int opcode = 0;
-        int error = 0;
-        int major = XkbMajorVersion;
-        int minor = XkbMinorVersion;
-        if (!XkbQueryExtension(display, &opcode, &xkbEventBase, &error, &major, &minor)) {
-            xkbEventBase = -1;
+        uint8_t eventBase = 0;
+        if (!xkb_x11_setup_xkb_extension(
+                connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &eventBase, nullptr)) {
             return;
         }
-        const unsigned long events =
-            XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbNamesNotifyMask;
-        XkbSelectEvents(display, XkbUseCoreKbd, events, events);
-        XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
-                              XkbGroupStateMask);
+        keyboard = xkb_x11_get_core_keyboard_device_id(connection);
+        if (keyboard < 0) {
+            return;
+        }
+        xkbEventBase = eventBase;
+        xcb_xkb_select_events_details_t details{};
+        details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+        details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+        details.affectState = XCB_XKB_STATE_PART_GROUP_STATE;
+        details.stateDetails = XCB_XKB_STATE_PART_GROUP_STATE;
+        details.affectNames = XCB_XKB_NAME_DETAIL_SYMBOLS | XCB_XKB_NAME_DETAIL_GROUP_NAMES;
+        details.namesDetails = XCB_XKB_NAME_DETAIL_SYMBOLS | XCB_XKB_NAME_DETAIL_GROUP_NAMES;
+        const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
+                                XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY |
+                                XCB_XKB_EVENT_TYPE_NAMES_NOTIFY;
+        const uint16_t parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS;
+        xcb_xkb_select_events_aux(connection, static_cast<xcb_xkb_device_spec_t>(keyboard), events,
+                                  0, 0, parts, parts, &details);
     }
 
     // With `onlyReleases` (both looks), what the server has down and the watch has up stays
     // up: the server's own state of a master keeps down what a grabbed (and so detached)
     // device let go of.
     void lookAtKeymap(bool onlyReleases = false) {
-        char keymap[kKeycodeCount / 8] = {};
-        XQueryKeymap(display, keymap);
+        xcb_query_keymap_reply_t* reply =
+            xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+        if (!reply) {
+            return;
+        }
         for (int w = 0; w < kKeyWords; ++w) {
             uint32_t word = 0;
             for (int b = 0; b < 4; ++b) {
-                word |= uint32_t{static_cast<unsigned char>(keymap[w * 4 + b])} << (8 * b);
+                word |= uint32_t{reply->keys[w * 4 + b]} << (8 * b);
             }
             if (onlyReleases) {
                 keysDown[w].fetch_and(word, std::memory_order_relaxed);
@@ -220,28 +247,34 @@ private:
                 storeWord(keysDown[w], keysLatched[w], word);
             }
         }
+        std::free(reply);
     }
 
     // The core pointer reports logical buttons; the watch keeps physical ones, so the
     // pointer mapping is applied backwards.
     void lookAtPointer(bool lookAtMapping, bool onlyReleases = false) {
         if (lookAtMapping) {
-            mappingSize = XGetPointerMapping(display, mapping, sizeof mapping);
-            publishPointerMapping(mapping, mappingSize);
+            xcb_get_pointer_mapping_reply_t* reply = xcb_get_pointer_mapping_reply(
+                connection, xcb_get_pointer_mapping(connection), nullptr);
+            if (reply) {
+                mappingSize = xcb_get_pointer_mapping_map_length(reply);
+                std::copy_n(xcb_get_pointer_mapping_map(reply), mappingSize, mapping);
+                std::free(reply);
+                publishPointerMapping(mapping, mappingSize);
+            }
         }
-        Window root = 0;
-        Window child = 0;
-        int rootX = 0;
-        int rootY = 0;
-        int x = 0;
-        int y = 0;
-        unsigned int mask = 0;
-        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
-                      &mask);
+        xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(
+            connection, xcb_query_pointer(connection, screen->root), nullptr);
+        if (!pointer) {
+            return;
+        }
+        const unsigned int mask = pointer->mask;
+        std::free(pointer);
         uint32_t physical = 0;
         for (int p = 1; p <= mappingSize && p <= kMaxButton; ++p) {
             const int logical = mapping[p - 1];
-            if (logical >= 1 && logical <= 5 && (mask & (Button1Mask << (logical - 1))) != 0) {
+            if (logical >= 1 && logical <= 5 &&
+                (mask & (XCB_BUTTON_MASK_1 << (logical - 1))) != 0) {
                 physical |= uint32_t{1} << p;
             }
         }
@@ -252,78 +285,81 @@ private:
         }
     }
 
-    void handle(XEvent& event) {
-        if (event.type == xkbEventBase && xkbEventBase >= 0) {
+    void handle(const xcb_generic_event_t& event) {
+        const uint8_t type = event.response_type & 0x7F;
+        if (xkbEventBase >= 0 && type == xkbEventBase) {
             layoutChanged = true;
             return;
         }
-        if (event.type == MappingNotify) {
-            if (event.xmapping.request == MappingPointer) {
+        if (type == XCB_MAPPING_NOTIFY) {
+            if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request ==
+                XCB_MAPPING_POINTER) {
                 // Raw events say which buttons are down; the server's state could only bring
                 // back one that a grabbed device let go of.
                 lookAtPointer(true, raw);
             }
             return;
         }
-        XGenericEventCookie& cookie = event.xcookie;
-        if (cookie.type != GenericEvent || cookie.extension != inputOpcode ||
-            !XGetEventData(display, &cookie)) {
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (type != XCB_GE_GENERIC || generic.extension != inputOpcode) {
             return;
         }
-        const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
-        // A master's raw event repeats its slave's: each physical event counts once.
-        const bool physical =
-            cookie.evtype == XI_HierarchyChanged || raw->deviceid == raw->sourceid;
-        switch (physical ? cookie.evtype : 0) {
-        case XI_RawKeyPress:
-            if ((raw->flags & XIKeyRepeat) == 0) {
-                setKey(raw->detail, true);
-            }
-            break;
-        case XI_RawKeyRelease:
-            setKey(raw->detail, false);
-            break;
-        // Raw button events name the physical button, before the pointer mapping.
-        case XI_RawButtonPress:
-            setButton(raw->detail, true);
-            break;
-        case XI_RawButtonRelease:
-            setButton(raw->detail, false);
-            break;
-        case XI_HierarchyChanged:
+        if (generic.event_type == XCB_INPUT_HIERARCHY) {
             lookAtKeymap(true);
             lookAtPointer(true, true);
+            return;
+        }
+        const auto& rawEvent = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(event);
+        // A master's raw event repeats its slave's: each physical event counts once.
+        if (rawEvent.deviceid != rawEvent.sourceid) {
+            return;
+        }
+        const int detail = static_cast<int>(rawEvent.detail);
+        switch (generic.event_type) {
+        case XCB_INPUT_RAW_KEY_PRESS:
+            if ((rawEvent.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) == 0) {
+                setKey(detail, true);
+            }
+            break;
+        case XCB_INPUT_RAW_KEY_RELEASE:
+            setKey(detail, false);
+            break;
+        // Raw button events name the physical button, before the pointer mapping.
+        case XCB_INPUT_RAW_BUTTON_PRESS:
+            setButton(detail, true);
+            break;
+        case XCB_INPUT_RAW_BUTTON_RELEASE:
+            setButton(detail, false);
             break;
         default:
             break;
         }
-        XFreeEventData(display, &cookie);
     }
 
     void loop() {
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake, POLLIN, 0}};
+        pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wake, POLLIN, 0}};
         int polls = 0;
-        while (!lost) {
+        while (!lost()) {
             // Everything the server sent is read, in both ways of watching: a connection
             // left readable would wake poll() at once, forever.
-            while (!lost && XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                handle(event);
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                handle(*event);
+                std::free(event);
             }
-            if (lost) {
+            if (lost()) {
                 break;
             }
             if (layoutChanged) {
                 // Once for a burst of changes (a new keymap sends several).
                 layoutChanged = false;
-                publishKeyboardLayout(display);
+                publishKeyboardLayout(connection, keyboard);
                 continue; // its replies may have queued events
             }
             if (!raw) {
                 lookAtKeymap();
                 lookAtPointer(++polls % kPollsPerMappingLook == 0);
             }
+            xcb_flush(connection);
             fds[0].revents = 0;
             fds[1].revents = 0;
             if (poll(fds, 2, raw ? -1 : kPollMilliseconds) < 0 && errno != EINTR) {
@@ -331,9 +367,6 @@ private:
             }
             if (fds[1].revents != 0) {
                 return;
-            }
-            if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {
-                lost = true;
             }
         }
         // The server is gone: the keys read as up until the last watch ends.
@@ -348,13 +381,14 @@ private:
     }
 
     const int wake;
-    Display* display = nullptr;
+    xcb_connection_t* connection = nullptr;
+    xcb_screen_t* screen = nullptr;
     int inputOpcode = -1;
     int xkbEventBase = -1;
-    bool lost = false;
-    bool raw = false; // XInput2 raw events, not polling
+    int32_t keyboard = -1; // XKB's id of the core keyboard
+    bool raw = false;      // XInput2 raw events, not polling
     bool layoutChanged = false;
-    unsigned char mapping[256] = {};
+    uint8_t mapping[256] = {};
     int mappingSize = 0;
 };
 
@@ -366,8 +400,10 @@ void wakeToEnd(int wake) {
 }
 
 // The thread and its users, with the first look it signals. Destroyed when the host unloads
-// the library or the process exits; a watch that an instance the host never deleted still
-// holds is ended then, since a std::thread destroyed while running would end the process.
+// the library or the process exits. A watch that an instance the host never deleted still
+// holds is left running then, detached: a destructor that joined could block a host's exit
+// (or join the very thread that runs it), and a std::thread destroyed while joinable would
+// end the process.
 struct Watch {
     std::mutex mutex;
     int users = 0;
@@ -380,11 +416,8 @@ struct Watch {
     Watch& operator=(const Watch&) = delete;
     ~Watch() {
         if (thread.joinable()) {
-            wakeToEnd(wake);
-            thread.join();
-        }
-        if (wake >= 0) {
-            close(wake);
+            wakeToEnd(wake); // it ends at its next look, if the process lasts that long
+            thread.detach();
         }
     }
 };

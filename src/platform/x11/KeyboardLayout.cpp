@@ -1,19 +1,21 @@
-// Keyboard layouts from XKB. A key's virtual-key code names its place (X keycodes follow
-// the physical keys), so the codes come from a fixed table of the US placement; the
-// characters come from the keymap in force, in its active group, so that the legends follow
-// the layout the user types with. The key watch reads them on its own connection whenever
-// they change (see Published.h); the platform calls only load what it published.
+// Keyboard layouts from XKB, read with libxkbcommon. A key's virtual-key code names its
+// place (X keycodes follow the physical keys), so the codes come from a fixed table of the US
+// placement; the characters come from the keymap in force, in its active group, so that the
+// legends follow the layout the user types with. The key watch reads them on its own
+// connection whenever they change (see Published.h); the platform calls only load what it
+// published.
 #include "platform/KeyboardLayout.h"
 
 #include "platform/x11/KeysymUnicode.h"
 #include "platform/x11/Published.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xutil.h>
+#include <xkbcommon/xkbcommon-x11.h>
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -58,63 +60,48 @@ void encodeUtf8(uint32_t c, char (&out)[KeyCharacters::kSize]) {
     out[n] = '\0';
 }
 
-// The group of `keycode` that `group` selects, as XKB folds a group the key lacks.
-int effectiveGroup(XkbDescPtr map, int keycode, int group) {
-    const int groups = XkbKeyNumGroups(map, keycode);
-    if (groups <= 0) {
-        return -1;
+// The level that Shift alone selects for `keycode` in `layout`; 0 when Shift changes nothing.
+xkb_level_index_t shiftLevel(xkb_keymap* map, xkb_keycode_t keycode, xkb_layout_index_t layout) {
+    const xkb_mod_index_t shift = xkb_keymap_mod_get_index(map, XKB_MOD_NAME_SHIFT);
+    if (shift == XKB_MOD_INVALID) {
+        return 0;
     }
-    if (group < groups) {
-        return group;
-    }
-    const unsigned char info = XkbKeyGroupInfo(map, keycode);
-    switch (XkbOutOfRangeGroupAction(info)) {
-    case XkbClampIntoRange:
-        return groups - 1;
-    case XkbRedirectIntoRange: {
-        const int redirected = XkbOutOfRangeGroupNumber(info);
-        return redirected < groups ? redirected : 0;
-    }
-    default:
-        return group % groups;
-    }
-}
-
-// The level that Shift alone selects in the key's type; 0 when Shift changes nothing.
-int shiftLevel(XkbKeyTypePtr type) {
-    for (int i = 0; i < type->map_count; ++i) {
-        const XkbKTMapEntryRec& entry = type->map[i];
-        if (entry.active && entry.mods.mask == ShiftMask) {
-            return entry.level;
+    const xkb_mod_mask_t shiftMask = xkb_mod_mask_t{1} << shift;
+    const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(map, keycode, layout);
+    for (xkb_level_index_t level = 1; level < levels; ++level) {
+        xkb_mod_mask_t masks[16];
+        const size_t count =
+            xkb_keymap_key_get_mods_for_level(map, keycode, layout, level, masks, std::size(masks));
+        for (size_t i = 0; i < count; ++i) {
+            if (masks[i] == shiftMask) {
+                return level;
+            }
         }
     }
     return 0;
 }
 
-KeySym levelKeysym(XkbDescPtr map, int keycode, int group, int level) {
-    if (level >= XkbKeyGroupWidth(map, keycode, group)) {
-        return NoSymbol;
-    }
-    return XkbKeySymEntry(map, keycode, level, group);
+xkb_keysym_t levelKeysym(xkb_keymap* map, xkb_keycode_t keycode, xkb_layout_index_t layout,
+                         xkb_level_index_t level) {
+    const xkb_keysym_t* syms = nullptr;
+    const int count = xkb_keymap_key_get_syms_by_level(map, keycode, layout, level, &syms);
+    return count >= 1 ? syms[0] : XKB_KEY_NoSymbol;
 }
 
-KeyCharacters keyCharacters(XkbDescPtr map, int keycode, int activeGroup) {
+KeyCharacters keyCharacters(xkb_keymap* map, xkb_state* state, xkb_keycode_t keycode) {
     KeyCharacters characters;
-    if (keycode < map->min_key_code || keycode > map->max_key_code) {
+    // The key's own group for the active one (a key with fewer groups folds it as XKB says).
+    const xkb_layout_index_t layout = xkb_state_key_get_layout(state, keycode);
+    if (layout == XKB_LAYOUT_INVALID) {
         return characters;
     }
-    const int group = effectiveGroup(map, keycode, activeGroup);
-    if (group < 0) {
-        return characters;
-    }
-    const KeySym plain = levelKeysym(map, keycode, group, 0);
-    const KeySym shifted =
-        levelKeysym(map, keycode, group, shiftLevel(XkbKeyKeyType(map, keycode, group)));
+    const xkb_keysym_t plain = levelKeysym(map, keycode, layout, 0);
+    const xkb_keysym_t shifted =
+        levelKeysym(map, keycode, layout, shiftLevel(map, keycode, layout));
     encodeUtf8(x11::keysymCharacter(plain), characters.plain);
     encodeUtf8(x11::keysymCharacter(shifted), characters.shifted);
-    KeySym lower = NoSymbol;
-    KeySym upper = NoSymbol;
-    XConvertCase(plain, &lower, &upper);
+    const xkb_keysym_t lower = xkb_keysym_to_lower(plain);
+    const xkb_keysym_t upper = xkb_keysym_to_upper(plain);
     characters.letter = lower != upper && plain == lower && shifted == upper;
     return characters;
 }
@@ -126,13 +113,13 @@ constexpr int kScanCodeCount = sizeof kUsVirtualKeys;
 // needs no lock; they are few (one per keymap and group the user has had in force).
 struct Layout {
     KeyboardLayout identity = 0;
-    Atom symbols = None;
+    std::string name; // the keymap's group names, one a line
     int group = 0;
     KeyCharacters keys[kScanCodeCount] = {};
     const Layout* older = nullptr;
 
     bool sameAs(const Layout& other) const {
-        if (symbols != other.symbols || group != other.group) {
+        if (name != other.name || group != other.group) {
             return false;
         }
         for (int k = 0; k < kScanCodeCount; ++k) {
@@ -172,39 +159,51 @@ const Layout* findLayout(KeyboardLayout identity) {
     return nullptr;
 }
 
-Atom symbolsName(::Display* display, XkbDescPtr map) {
-    if (XkbGetNames(display, XkbSymbolsNameMask, map) != Success || !map->names) {
-        return None;
-    }
-    return map->names->symbols;
-}
-
 } // namespace
 
 } // namespace platform
 
 namespace x11 {
 
-void publishKeyboardLayout(::Display* display) {
+void publishKeyboardLayout(xcb_connection_t* connection, int32_t device) {
     using platform::Layout;
-    XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
+    // A context without include paths: the keymap comes whole from the server.
+    std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(
+        xkb_context_new(static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES |
+                                                       XKB_CONTEXT_NO_ENVIRONMENT_NAMES)),
+        xkb_context_unref);
+    if (!context) {
         return;
     }
-    XkbDescPtr map = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    std::unique_ptr<xkb_keymap, void (*)(xkb_keymap*)> map(
+        xkb_x11_keymap_new_from_device(context.get(), connection, device,
+                                       XKB_KEYMAP_COMPILE_NO_FLAGS),
+        xkb_keymap_unref);
     if (!map) {
         return;
     }
+    std::unique_ptr<xkb_state, void (*)(xkb_state*)> state(
+        xkb_x11_state_new_from_device(map.get(), connection, device), xkb_state_unref);
+    if (!state) {
+        return;
+    }
     auto layout = std::make_unique<Layout>();
-    layout->symbols = platform::symbolsName(display, map);
-    layout->group = state.group;
+    const xkb_layout_index_t group =
+        xkb_state_serialize_layout(state.get(), XKB_STATE_LAYOUT_EFFECTIVE);
+    // The names of all the keymap's groups: another keymap is another layout, even where
+    // its active group types as one seen before.
+    for (xkb_layout_index_t g = 0; g < xkb_keymap_num_layouts(map.get()); ++g) {
+        const char* name = xkb_keymap_layout_get_name(map.get(), g);
+        layout->name += name ? name : "";
+        layout->name += '\n';
+    }
+    layout->group = static_cast<int>(group);
     for (int scan = 1; scan < platform::kScanCodeCount; ++scan) {
         if (platform::kUsVirtualKeys[scan] != 0) {
-            layout->keys[scan] =
-                platform::keyCharacters(map, scan + platform::kEvdevOffset, state.group);
+            layout->keys[scan] = platform::keyCharacters(
+                map.get(), state.get(), static_cast<xkb_keycode_t>(scan + platform::kEvdevOffset));
         }
     }
-    XkbFreeKeyboard(map, 0, True);
 
     const Layout* newest = platform::newestLayout.load(std::memory_order_acquire);
     for (const Layout* l = newest; l; l = l->older) {

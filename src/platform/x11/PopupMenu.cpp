@@ -7,13 +7,11 @@
 #include "platform/x11/CanvasImpl.h"
 #include "platform/x11/EditorWindows.h"
 
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -36,10 +34,21 @@ constexpr int kRightMargin = 17;
 constexpr int kGrabTries = 20; // 10 ms apart: a host's own grab ending just then
 constexpr int kPollMs = 100;
 
+// The keys the menu answers, by X keycode (the kernel's key code plus 8, as on every server
+// with the evdev keymap).
+constexpr uint8_t kEscape = 9;
+constexpr uint8_t kReturn = 36;
+constexpr uint8_t kKeypadEnter = 104;
+constexpr uint8_t kUp = 111;
+constexpr uint8_t kDown = 116;
+constexpr uint8_t kKeypadUp = 80;
+constexpr uint8_t kKeypadDown = 88;
+
 class Menu {
 public:
-    Menu(::Display* display, const char* const* entries, int count, int checked)
-        : display(display), entries(entries), count(count), checked(checked) {
+    Menu(xcb_connection_t* connection, const xcb_screen_t* screen, const char* const* entries,
+         int count, int checked)
+        : connection(connection), screen(screen), entries(entries), count(count), checked(checked) {
         int widest = 0;
         for (int i = 0; i < count; ++i) {
             widest = std::max(widest, x11::textWidth(entries[i], kMenuFont));
@@ -50,52 +59,69 @@ public:
     ~Menu() {
         surface.reset();
         if (window) {
-            XUngrabPointer(display, CurrentTime);
-            XUngrabKeyboard(display, CurrentTime);
-            XDestroyWindow(display, window);
-            XFlush(display);
+            xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+            xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+            xcb_destroy_window(connection, window);
+            xcb_flush(connection);
         }
     }
     Menu(const Menu&) = delete;
     Menu& operator=(const Menu&) = delete;
 
     bool show(platform::Point where) {
-        const int screen = DefaultScreen(display);
-        const int screenWidth = DisplayWidth(display, screen);
-        const int screenHeight = DisplayHeight(display, screen);
-        int x = std::max(0, std::min(where.x, screenWidth - width));
+        const int screenWidth = screen->width_in_pixels;
+        const int screenHeight = screen->height_in_pixels;
+        const int x = std::max(0, std::min(where.x, screenWidth - width));
         int y = where.y;
         if (y + height > screenHeight) {
-            y = std::max(0, screenHeight - height);
+            // No room below: above the point, as far as the screen allows.
+            y = std::max(0, std::min(where.y, screenHeight) - height);
         }
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.save_under = True;
-        attributes.background_pixmap = None;
-        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                                PointerMotionMask | KeyPressMask | StructureNotifyMask;
-        window = XCreateWindow(
-            display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
-            static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-            CWOverrideRedirect | CWSaveUnder | CWBackPixmap | CWEventMask, &attributes);
-        if (!window) {
+        const uint32_t values[] = {1, 1, // override redirect, save under
+                                   XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                       XCB_EVENT_MASK_BUTTON_RELEASE |
+                                       XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS |
+                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        const xcb_window_t made = xcb_generate_id(connection);
+        xcb_generic_error_t* error = xcb_request_check(
+            connection,
+            xcb_create_window_checked(
+                connection, XCB_COPY_FROM_PARENT, made, screen->root, static_cast<int16_t>(x),
+                static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                XCB_COPY_FROM_PARENT,
+                XCB_CW_OVERRIDE_REDIRECT | XCB_CW_SAVE_UNDER | XCB_CW_EVENT_MASK, values));
+        if (error) {
+            std::free(error);
             return false;
         }
-        surface = x11::makeWindowSurface(display, window, width, height);
+        window = made;
+        surface = x11::makeWindowSurface(connection, window, width, height);
         if (!surface) {
             return false;
         }
-        XMapRaised(display, window);
+        const uint32_t top = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &top);
+        xcb_map_window(connection, window);
         draw();
         // The pointer grab makes the menu modal: every click, outside too, comes here. Without
         // it a click outside could never dismiss the menu, so no grab, no menu.
         bool grabbed = false;
         for (int i = 0; i < kGrabTries && !grabbed; ++i) {
-            grabbed =
-                XGrabPointer(display, window, False,
-                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                             GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+            xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+                connection,
+                xcb_grab_pointer(connection, 0, window,
+                                 XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                     XCB_EVENT_MASK_POINTER_MOTION,
+                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                                 XCB_CURRENT_TIME),
+                nullptr);
+            grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+            std::free(reply);
             if (!grabbed) {
+                if (xcb_connection_has_error(connection)) {
+                    return false;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
@@ -103,26 +129,33 @@ public:
             return false;
         }
         // Without the keyboard the menu still works with the mouse.
-        XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        XFlush(display);
+        std::free(
+            xcb_grab_keyboard_reply(connection,
+                                    xcb_grab_keyboard(connection, 0, window, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        xcb_flush(connection);
         return true;
     }
 
     // The event loop; the answer.
     int run() {
-        const int fd = ConnectionNumber(display);
+        const int fd = xcb_get_file_descriptor(connection);
         for (;;) {
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.xany.window != window) {
-                    x11::noteEvent(event);
-                    continue;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                int answer = kOpen;
+                if (windowOf(*event) == window) {
+                    answer = handle(*event);
+                } else {
+                    x11::noteEvent(*event);
                 }
-                const int answer = handle(event);
+                std::free(event);
                 if (answer != kOpen) {
                     return answer;
                 }
+            }
+            if (xcb_connection_has_error(connection)) {
+                return -1;
             }
             pollfd wait{fd, POLLIN, 0};
             poll(&wait, 1, kPollMs);
@@ -148,45 +181,75 @@ private:
         }
     }
 
-    int handle(const XEvent& event) {
-        switch (event.type) {
-        case Expose:
+    static xcb_window_t windowOf(const xcb_generic_event_t& event) {
+        switch (event.response_type & 0x7F) {
+        case XCB_EXPOSE:
+            return reinterpret_cast<const xcb_expose_event_t&>(event).window;
+        case XCB_MOTION_NOTIFY:
+            return reinterpret_cast<const xcb_motion_notify_event_t&>(event).event;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+            return reinterpret_cast<const xcb_button_press_event_t&>(event).event;
+        case XCB_KEY_PRESS:
+            return reinterpret_cast<const xcb_key_press_event_t&>(event).event;
+        case XCB_UNMAP_NOTIFY:
+            return reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
+        case XCB_DESTROY_NOTIFY:
+            return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        default:
+            return 0;
+        }
+    }
+
+    int handle(const xcb_generic_event_t& event) {
+        switch (event.response_type & 0x7F) {
+        case XCB_EXPOSE:
             draw();
             break;
-        case MotionNotify:
-            highlight(entryAt(event.xmotion.x, event.xmotion.y));
+        case XCB_MOTION_NOTIFY: {
+            const auto& e = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+            const int entry = entryAt(e.event_x, e.event_y);
+            // Moved onto an entry: from now on a release there chooses it (press, drag,
+            // release, as menus do).
+            armed = armed || entry >= 0;
+            highlight(entry);
             break;
-        case ButtonPress:
-            if (!inside(event.xbutton.x, event.xbutton.y)) {
+        }
+        case XCB_BUTTON_PRESS: {
+            const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
+            if (!inside(e.event_x, e.event_y)) {
                 return -1;
             }
+            armed = true; // a fresh press in the menu: its release chooses
             break;
-        case ButtonRelease: {
-            // The release of the click that opened the menu happens outside it and is no
-            // choice; a release over an entry is.
-            const int entry = entryAt(event.xbutton.x, event.xbutton.y);
-            if (entry >= 0) {
+        }
+        case XCB_BUTTON_RELEASE: {
+            const auto& e = reinterpret_cast<const xcb_button_release_event_t&>(event);
+            x11::noteEvent(event); // the button is up for the editor too
+            // The release of the click that opened the menu is no choice, even when the menu
+            // opened under the pointer (at the bottom of the screen, in a corner).
+            const int entry = entryAt(e.event_x, e.event_y);
+            if (armed && entry >= 0) {
                 return entry;
             }
             break;
         }
-        case KeyPress: {
-            XKeyEvent key = event.xkey;
-            const KeySym sym = XLookupKeysym(&key, 0);
-            if (sym == XK_Escape) {
+        case XCB_KEY_PRESS: {
+            const uint8_t key = reinterpret_cast<const xcb_key_press_event_t&>(event).detail;
+            if (key == kEscape) {
                 return -1;
             }
-            if (sym == XK_Up || sym == XK_KP_Up) {
+            if (key == kUp || key == kKeypadUp) {
                 highlight(highlighted <= 0 ? count - 1 : highlighted - 1);
-            } else if (sym == XK_Down || sym == XK_KP_Down) {
+            } else if (key == kDown || key == kKeypadDown) {
                 highlight(highlighted < 0 || highlighted >= count - 1 ? 0 : highlighted + 1);
-            } else if ((sym == XK_Return || sym == XK_KP_Enter) && highlighted >= 0) {
+            } else if ((key == kReturn || key == kKeypadEnter) && highlighted >= 0) {
                 return highlighted;
             }
             break;
         }
-        case UnmapNotify:
-        case DestroyNotify:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
             return -1;
         default:
             break;
@@ -238,14 +301,16 @@ private:
         }
     }
 
-    ::Display* display;
+    xcb_connection_t* connection;
+    const xcb_screen_t* screen;
     const char* const* entries;
     int count;
     int checked;
     int width = 0;
     int height = 0;
     int highlighted = -1;
-    ::Window window = 0;
+    bool armed = false; // a release over an entry chooses it
+    xcb_window_t window = 0;
     std::shared_ptr<x11::WindowSurface> surface;
 };
 
@@ -253,12 +318,12 @@ private:
 
 namespace x11 {
 
-int runPopupMenu(::Display* display, platform::Point where, const char* const* entries, int count,
-                 int checked) {
-    if (!display || !entries || count <= 0) {
+int runPopupMenu(xcb_connection_t* connection, const xcb_screen_t* screen, platform::Point where,
+                 const char* const* entries, int count, int checked) {
+    if (!connection || !screen || !entries || count <= 0) {
         return -1;
     }
-    Menu menu(display, entries, count, checked);
+    Menu menu(connection, screen, entries, count, checked);
     if (!menu.show(where)) {
         return -1;
     }

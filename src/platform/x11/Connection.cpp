@@ -1,0 +1,59 @@
+#include "platform/x11/Connection.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace x11 {
+
+xcb_connection_t* connectDisplay(xcb_screen_t*& screen) {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    // xcb_connect always answers a connection object, in error when it failed.
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i) {
+        xcb_screen_next(&it);
+    }
+    if (it.rem == 0) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    screen = it.data;
+    return connection;
+}
+
+bool pointerIn(xcb_connection_t* connection, xcb_window_t window, int& x, int& y) {
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, window), nullptr);
+    if (!reply) {
+        return false; // the window is gone, or the connection
+    }
+    const bool same = reply->same_screen != 0;
+    x = reply->win_x;
+    y = reply->win_y;
+    std::free(reply);
+    return same;
+}
+
+bool takesOurPixels(const xcb_setup_t* setup, const xcb_screen_t* screen) {
+    if (screen->root_depth != 24) {
+        return false;
+    }
+    const uint16_t probe = 1;
+    const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian) {
+        return false;
+    }
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0;
+         xcb_format_next(&f)) {
+        if (f.data->depth == 24) {
+            return f.data->bits_per_pixel == 32;
+        }
+    }
+    return false;
+}
+
+} // namespace x11

@@ -1,0 +1,238 @@
+#include "platform/x11/WindowThread.h"
+
+#include "platform/EventLoop.h"
+#include "platform/x11/Connection.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+// About sixty rounds of timer work a second, as a busy host would idle.
+constexpr int kTimerMilliseconds = 16;
+// While another thread holds the lock, how often the window thread looks whether it is to end.
+constexpr auto kLockRetry = std::chrono::milliseconds(1);
+
+// Tried in short steps where a wait must stay interruptible (a timed lock would do, but the
+// thread sanitizer does not see what it orders).
+std::recursive_mutex windowMutex;
+std::atomic<std::thread::id> windowThreadId{};
+// Clicks being handled on the window thread (its own count; only that thread changes it).
+std::atomic<int> modalDepth{0};
+
+// One connection and its thread, from the first window to the last.
+struct Session {
+    xcb_connection_t* connection = nullptr;
+    xcb_screen_t* screen = nullptr;
+    int wake = -1;
+    std::atomic<bool> stop{false};
+    bool detached = false; // under windowMutex: the thread ends and frees this by itself
+    std::thread thread;
+
+    ~Session() {
+        if (connection) {
+            xcb_disconnect(connection);
+        }
+        if (wake >= 0) {
+            close(wake);
+        }
+    }
+};
+
+// Under windowMutex.
+Session* session = nullptr;
+int users = 0;
+
+int64_t now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool lockUnlessStopped(const Session& s) {
+    while (!s.stop.load(std::memory_order_acquire)) {
+        if (windowMutex.try_lock()) {
+            return true;
+        }
+        std::this_thread::sleep_for(kLockRetry);
+    }
+    return false;
+}
+
+void run(Session* s) {
+    windowThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    pollfd fds[2] = {{xcb_get_file_descriptor(s->connection), POLLIN, 0}, {s->wake, POLLIN, 0}};
+    bool lost = false;
+    int64_t nextTimer = now();
+    while (!s->stop.load(std::memory_order_acquire)) {
+        const int64_t wait = nextTimer - now();
+        fds[0].revents = 0;
+        fds[1].revents = 0;
+        if (poll(fds, 2, wait > 0 ? static_cast<int>(wait) : 0) < 0 && errno != EINTR) {
+            break;
+        }
+        if (fds[1].revents != 0) {
+            uint64_t count = 0;
+            if (read(s->wake, &count, sizeof count) < 0) {
+                // drained by nobody else: nothing to do
+            }
+        }
+        if (!lockUnlessStopped(*s)) {
+            break;
+        }
+        const int64_t at = now();
+        const bool timer = at >= nextTimer;
+        if (timer) {
+            nextTimer = at + kTimerMilliseconds;
+        }
+        try {
+            if (!lost && xcb_connection_has_error(s->connection)) {
+                // The server went away: the editor carries on without a screen, and the
+                // descriptor, readable for ever now, is no longer waited on.
+                lost = true;
+                fds[0].fd = -1;
+                x11::loseWindows();
+            }
+            x11::runWindows(timer);
+            if (x11::windowsHaveWork()) {
+                nextTimer = now(); // events that the round's own requests queued
+            }
+        } catch (...) {
+        }
+        const bool detached = s->detached;
+        windowMutex.unlock();
+        if (detached) {
+            windowThreadId.store(std::thread::id{}, std::memory_order_relaxed);
+            delete s; // closes the connection
+            return;
+        }
+    }
+    windowThreadId.store(std::thread::id{}, std::memory_order_relaxed);
+}
+
+} // namespace
+
+namespace platform {
+
+WindowLock::WindowLock() : owned(true) {
+    windowMutex.lock();
+}
+
+WindowLock::WindowLock(bool unlessHeldForLong) {
+    if (!unlessHeldForLong) {
+        windowMutex.lock();
+        owned = true;
+        return;
+    }
+    // A round of the window thread is short: worth waiting for, so that a host's idle does
+    // its work. A click it handles may last as long as the user holds the button: not.
+    while (!(owned = windowMutex.try_lock())) {
+        if (modalDepth.load(std::memory_order_relaxed) > 0) {
+            return;
+        }
+        std::this_thread::sleep_for(kLockRetry);
+    }
+}
+
+WindowLock::~WindowLock() {
+    if (!owned) {
+        return;
+    }
+    // Another thread's requests may have read the window thread's events into the
+    // connection's queue, where its poll() does not see them: it looks at once.
+    if (session && !onWindowThread()) {
+        const uint64_t one = 1;
+        if (write(session->wake, &one, sizeof one) < 0) {
+            // a full counter already wakes it
+        }
+    }
+    windowMutex.unlock();
+}
+
+bool onWindowThread() {
+    return windowThreadId.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+} // namespace platform
+
+namespace x11 {
+
+ModalScope::ModalScope() {
+    if (platform::onWindowThread()) {
+        modalDepth.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+ModalScope::~ModalScope() {
+    if (platform::onWindowThread()) {
+        modalDepth.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+xcb_connection_t* useEditorConnection(xcb_screen_t*& screen) {
+    const platform::WindowLock lock;
+    if (session) {
+        ++users;
+        screen = session->screen;
+        return session->connection;
+    }
+    auto* s = new (std::nothrow) Session;
+    if (!s) {
+        return nullptr;
+    }
+    s->connection = connectDisplay(s->screen);
+    s->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!s->connection || s->wake < 0 || !takesOurPixels(xcb_get_setup(s->connection), s->screen)) {
+        delete s;
+        return nullptr;
+    }
+    try {
+        s->thread = std::thread(run, s);
+    } catch (...) {
+        delete s; // no thread: no editor either
+        return nullptr;
+    }
+    session = s;
+    users = 1;
+    screen = s->screen;
+    return s->connection;
+}
+
+void endEditorConnectionUse() {
+    const platform::WindowLock lock;
+    if (!session || --users > 0) {
+        return;
+    }
+    Session* s = session;
+    session = nullptr;
+    s->stop.store(true, std::memory_order_release);
+    if (platform::onWindowThread()) {
+        // The last window went from within the thread's own round (a host that closed the
+        // editor from a callback): it cannot join itself, so it ends after this round and
+        // closes the connection itself.
+        s->detached = true;
+        s->thread.detach();
+        return;
+    }
+    const uint64_t one = 1;
+    while (write(s->wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    // The thread never waits for the lock held here: it only tries it while not stopped.
+    s->thread.join();
+    delete s;
+}
+
+xcb_connection_t* editorConnection() {
+    return session ? session->connection : nullptr;
+}
+
+} // namespace x11
