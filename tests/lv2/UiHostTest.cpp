@@ -64,6 +64,17 @@ int entries(const char* directory) {
     return count;
 }
 
+// One connection for the whole program: Xvfb resets itself when its last client goes, and a
+// connection made during the reset fails. A program that starts during one waits it out.
+Display* testDisplay() {
+    static Display* display = [] {
+        Display* d = nullptr;
+        waitFor([&] { return (d = XOpenDisplay(nullptr)) != nullptr; }, 2000);
+        return d;
+    }();
+    return display;
+}
+
 // The binary's two descriptors; loaded once and kept, as desktop hosts keep plug-ins.
 struct Binary {
     void* library = dlopen(ZABRIN_LV2_BUNDLE "/zabrin.so", RTLD_NOW | RTLD_LOCAL);
@@ -106,7 +117,7 @@ void PrintTo(const Write& w, std::ostream* out) {
 class UiHostTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
+        display = testDisplay();
         ASSERT_NE(display, nullptr) << "these tests need $DISPLAY (an Xvfb)";
         ASSERT_NE(binary().ui, nullptr) << dlerror();
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), kParentX, kParentY,
@@ -129,7 +140,7 @@ protected:
         }
         if (display) {
             XDestroyWindow(display, parent);
-            XCloseDisplay(display);
+            XSync(display, False);
         }
     }
 
@@ -219,6 +230,19 @@ protected:
     bool shows(int x, int y, unsigned long colour) {
         return waitFor([&] { return pixel(x, y) == colour; });
     }
+    // How many windows `window` holds; the last of them in `lastChild`.
+    unsigned children(::Window window) {
+        ::Window root = 0;
+        ::Window above = 0;
+        ::Window* list = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &above, &list, &count)) {
+            return ~0u;
+        }
+        lastChild = count > 0 ? list[count - 1] : 0;
+        XFree(list);
+        return count;
+    }
     void click(int x, int y) {
         XTestFakeMotionEvent(display, DefaultScreen(display), kParentX + x, kParentY + y, 0);
         XTestFakeButtonEvent(display, 1, True, 0);
@@ -245,6 +269,7 @@ protected:
 
     Display* display = nullptr;
     ::Window parent = 0;
+    ::Window lastChild = 0;
     UridMap urids;
     const std::vector<lv2::ControlPort> ports = lv2::controlPorts();
     std::vector<float> controls = std::vector<float>(ports.size() + 1);
@@ -266,14 +291,8 @@ TEST_P(UiHostTest, PaintsIntoTheParentAndFollowsThePortsTheHostChanges) {
     ASSERT_NE(openUi(), nullptr);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(resized, std::make_pair(kWidth, kHeight));
-    ::Window root = 0;
-    ::Window widgetParent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    ASSERT_TRUE(XQueryTree(display, reinterpret_cast<::Window>(widget), &root, &widgetParent,
-                           &children, &count));
-    XFree(children);
-    EXPECT_EQ(widgetParent, parent);
+    EXPECT_EQ(children(parent), 1u);
+    EXPECT_EQ(lastChild, reinterpret_cast<::Window>(widget));
 
     EXPECT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff)) << std::hex << pixel(540, 18);
     portEvent("mouse_on", 1.0f);
@@ -314,14 +333,8 @@ TEST_P(UiHostTest, CleanupLeavesNoThreadOrConnection) {
         EXPECT_TRUE(waitFor([&] { return entries("/proc/self/task") == threads; }))
             << entries("/proc/self/task") << " threads, " << threads << " before";
         EXPECT_EQ(entries("/proc/self/fd"), descriptors);
-        ::Window root = 0;
-        ::Window above = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        XSync(display, False);
-        ASSERT_TRUE(XQueryTree(display, parent, &root, &above, &children, &count));
-        XFree(children);
-        EXPECT_EQ(count, 0u) << "the editor's window is gone from the parent";
+        EXPECT_TRUE(waitFor([&] { return children(parent) == 0; }))
+            << "the editor's window is still in the parent";
     }
 }
 
@@ -344,7 +357,8 @@ class UiInstanceTest : public UiHostTest {};
 TEST_P(UiInstanceTest, PianoPlaysThroughTheInstanceAndAppliedPortsAreNotEchoed) {
     ASSERT_NE(openUi(), nullptr);
     ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff));
-    controls[port("sensitivity")] = 0.5f;
+    float& sensitivity = controls[port("sensitivity")];
+    sensitivity = sensitivity > 0.5f ? 0.25f : 0.75f;
     run();
     idle();
     EXPECT_EQ(takeWrites(), std::vector<Write>{});
