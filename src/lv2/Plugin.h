@@ -1,5 +1,5 @@
-// One LV2 instance: the VST edition's plug-in object (with its editor, for the LV2 editor to
-// come through instance-access) driven through LV2. Each `run` applies the control ports the
+// One LV2 instance: the VST edition's plug-in object (with its editor, which the LV2 editor
+// opens through instance-access) driven through LV2. Each `run` applies the control ports the
 // host changed, then runs the object's processReplacing, whose MIDI reaches this object
 // through the VST host callback and goes into the output sequence as midi:MidiEvent atoms at
 // frame 0. `activate` and `deactivate` are the VST resume and suspend. The state extension
