@@ -163,25 +163,32 @@ TEST_F(EditorPaintTest, RepaintsWhatTheServerAndOtherThreadsAsk) {
         XSync(display, False);
     };
 
-    // Another thread (a host switching programs) marks the window; the repaint waits for the
-    // interface thread's idle.
+    // Both without the host's idle: the editor's own thread repaints.
+    const auto repaintedWithoutIdle = [&](Capture& now, int left, int top, int right, int bottom) {
+        for (int i = 0; i < 200; ++i) {
+            now = shot();
+            if (same(now, painted, left, top, right, bottom)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    // Another thread (a host switching programs) marks the window.
     blacken();
     std::thread other([handle = plugin().getEditorWindow()] {
         platform::invalidateRect(handle, {100, 50, 300, 150}, true);
     });
     other.join();
-    EXPECT_EQ(shot().at(200, 100), (platform::Colour{0, 0, 0}));
-    idle(1);
     Capture now = shot();
-    EXPECT_TRUE(same(now, painted, 100, 50, 300, 150));
+    EXPECT_TRUE(repaintedWithoutIdle(now, 100, 50, 300, 150));
     EXPECT_EQ(now.at(50, 25), (platform::Colour{0, 0, 0})); // only what was asked
 
     // The server's Expose.
     blacken();
     XClearArea(display, window, 0, 0, 0, 0, True);
     XSync(display, False);
-    idle(1);
-    EXPECT_TRUE(same(shot(), painted, 0, 0, kEditorWidth, kEditorHeight));
+    EXPECT_TRUE(repaintedWithoutIdle(now, 0, 0, kEditorWidth, kEditorHeight));
     XFreeGC(display, gc);
 }
 

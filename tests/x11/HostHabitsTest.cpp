@@ -297,7 +297,7 @@ int twoEditorsOnTwoThreads(bool shared) {
         Audio audio({&one, &two});
         auto run = [&failures](Plugin& plugin, ::Display* display, ::Window parent,
                                const char* who) {
-            constexpr int kCycles = 20;
+            constexpr int kCycles = 50;
             for (int cycle = 0; cycle < kCycles; ++cycle) {
                 if (plugin.openEditor(parent) != 1) {
                     fail(0, std::string(who) + ": effEditOpen refused");
@@ -521,19 +521,28 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     plugin.switchOn();
     Audio audio({&plugin});
 
-    // Not measured: the editor's first showing in the process, which loads the fonts (a
-    // host has usually shown it before, or another plug-in has loaded them).
-    ASSERT_EQ(plugin.openEditor(parent), 1);
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            plugin.dispatch(vst::effEditIdle);
-            return paintedShare(hands, parent, kParentBackground) > 0.9;
-        },
-        5000ms));
-    plugin.dispatch(vst::effEditClose);
-    ASSERT_TRUE(
-        waitUntil([&] { return paintedShare(hands, parent, kParentBackground) < 0.1; }, 2000ms))
-        << "the editor's window stayed after effEditClose";
+    // The editor shown by a host that idles it as fast as it can, twice: the first showing
+    // in the process loads the fonts (a host has usually shown it before, or another plug-in
+    // has loaded them), the second takes what a paint takes in this build on this machine.
+    // The host of the case may keep the editor waiting 50 ms beyond that.
+    double immediatePaintMs = -1.0;
+    for (int showing = 0; showing < 2; ++showing) {
+        ASSERT_EQ(plugin.openEditor(parent), 1);
+        const auto start = Clock::now();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                plugin.dispatch(vst::effEditIdle);
+                return paintedShare(hands, parent, kParentBackground) > 0.9;
+            },
+            5000ms))
+            << "the editor idled at once did not paint";
+        immediatePaintMs = millisecondsBetween(start, Clock::now());
+        plugin.dispatch(vst::effEditClose);
+        ASSERT_TRUE(
+            waitUntil([&] { return paintedShare(hands, parent, kParentBackground) < 0.1; }, 2000ms))
+            << "the editor's window stayed after effEditClose";
+    }
+    const double paintBound = 50.0 + immediatePaintMs;
 
     constexpr int kTaps = 30;
     constexpr auto kTap = 60ms;
@@ -629,13 +638,16 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
         static_cast<int>(std::count_if(tapErrors.begin(), tapErrors.end(), [](double e) {
             return !std::isnan(e) && e >= 0.055 * kSampleRate;
         }));
-    std::printf("idle %d Hz: painted %.1f ms after the open, click heard %.1f ms after the "
-                "press; taps: %d of %d within %.0f samples, error median %.0f worst %.0f "
-                "samples, %d about zero length, %d without a note\n",
-                hertz, paintMs, clickMs, within, kTaps, kTapBound, median, worst, zeroLength,
-                missing);
+    std::printf("idle %d Hz: painted %.1f ms after the open (%.1f ms when idled at once), "
+                "click heard %.1f ms after the press; taps: %d of %d within %.0f samples, "
+                "error median %.0f worst %.0f samples, %d about zero length, %d without a "
+                "note\n",
+                hertz, paintMs, immediatePaintMs, clickMs, within, kTaps, kTapBound, median, worst,
+                zeroLength, missing);
     EXPECT_EQ(openAnswer, 1);
-    EXPECT_TRUE(paintMs >= 0.0 && paintMs <= 50.0) << "painted after " << paintMs << " ms";
+    EXPECT_TRUE(paintMs >= 0.0 && paintMs <= paintBound)
+        << "painted " << paintMs << " ms after the open; idled at once, " << immediatePaintMs
+        << " ms";
     EXPECT_TRUE(clickMs >= 0.0 && clickMs <= 50.0) << "click heard after " << clickMs << " ms";
     EXPECT_EQ(within, kTaps) << "worst error " << worst << " samples, " << missing
                              << " taps played nothing";
@@ -646,6 +658,62 @@ INSTANTIATE_TEST_SUITE_P(HostHabits, EditorPaintsAndPlaysWithoutIdle,
                          ::testing::Values(IdleRate{"Never", 0}, IdleRate{"At10Hz", 10},
                                            IdleRate{"At60Hz", 60}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A click as quick as a click can be (press and release in one request to the server), on
+// the piano of an editor that a host idles at 60 Hz: the note it plays must have a length,
+// its note-off in a later audio block than its Note On (a synthesizer may drop a note that
+// ends where it starts).
+TEST(HostHabits, QuickClickPlaysANoteOfAtLeastABlock) {
+    const Connection hostConnection = connect();
+    const Connection handsConnection = connect();
+    ::Display* host = hostConnection.get();
+    ::Display* hands = handsConnection.get();
+    ASSERT_TRUE(host && hands);
+    const ::Window parent = makeParent(host, kParentX, kParentY, kParentBackground);
+    x11_test::PluginLibrary library;
+    std::string error;
+    ASSERT_TRUE(library.open(kLibraryPath, error)) << error;
+    Plugin plugin(library.vstPluginMain());
+    ASSERT_TRUE(plugin.made());
+    plugin.switchOn();
+    Audio audio({&plugin});
+    ASSERT_EQ(plugin.openEditor(parent), 1);
+
+    constexpr int kClicks = 40;
+    std::atomic<bool> done{false};
+    std::vector<int64_t> lengths; // samples; -1 for a click that played nothing
+    std::thread user([&] {
+        moveTo(hands, kParentX + kPianoC3X, kParentY + kPianoC3Y);
+        std::this_thread::sleep_for(200ms);
+        for (int click = 0; click < kClicks; ++click) {
+            const size_t from = plugin.midi().size();
+            XTestFakeButtonEvent(hands, 1, True, 0);
+            XTestFakeButtonEvent(hands, 1, False, 0);
+            XSync(hands, False);
+            const auto events = plugin.waitForMidi(from + 2, 300ms);
+            const int on = findMidi(events, kNoteOnC3, from);
+            const int off = on < 0 ? -1 : findMidi(events, kNoteOffC3, on);
+            lengths.push_back(off < 0 ? -1 : events[off].sample - events[on].sample);
+            std::this_thread::sleep_for(50ms);
+        }
+        done = true;
+    });
+    while (!done) {
+        std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
+        plugin.dispatch(vst::effEditIdle);
+    }
+    user.join();
+    plugin.dispatch(vst::effEditClose);
+    audio.stop();
+    const auto zero = std::count(lengths.begin(), lengths.end(), 0);
+    const auto silent = std::count(lengths.begin(), lengths.end(), -1);
+    std::printf("%d quick clicks: %ld notes of no length, %ld without a note, shortest %ld "
+                "samples\n",
+                kClicks, static_cast<long>(zero), static_cast<long>(silent),
+                static_cast<long>(*std::min_element(lengths.begin(), lengths.end())));
+    EXPECT_EQ(zero, 0);
+    EXPECT_EQ(silent, 0);
+}
 
 // The axis menu opened by a click where the screen ends below it: the menu has to go up
 // over the pointer, and the release of the opening click must not choose.

@@ -26,6 +26,7 @@ struct Click {
     uint8_t button = 0;
     bool press = false;
     bool releasedSince = false; // a press whose release was applied while another was handled
+    uint32_t releaseTime = 0;   // the server's time of that release
     int16_t x = 0;
     int16_t y = 0;
     int16_t rootX = 0;
@@ -96,15 +97,62 @@ std::atomic<uint32_t> heldButtons{0};
 // not painted yet never shows what lay under it: the panel's grey.
 constexpr uint32_t kBackground = 0xD4D0C8;
 
+// A press handled late (its thread was busy, the host idled rarely) must still last as long
+// as the user held it: the button then reads as held from the press's handling for the time
+// between the press and its release on the server's clock. Per button: when its press was
+// handled (our clock), the press's time (the server's), and the moment a release already
+// seen lets it go (our clock; 0 while none).
+struct HeldPress {
+    std::atomic<int64_t> handledAt{0};
+    std::atomic<uint32_t> pressTime{0};
+    std::atomic<int64_t> releaseAt{0};
+};
+HeldPress heldPresses[4];
+constexpr uint32_t kLongestTap = 5000; // ms: a longer gap is a clock that jumped
+// ms: the shortest hold a click gives, however quick (press and release may reach us in one
+// read): longer than an audio block, so that what a click starts never ends where it starts.
+constexpr uint32_t kShortestTap = 25;
+
+bool isMouseButton(int button) {
+    return button >= 1 && button <= 3; // the wheel's buttons are no button held
+}
+
 void setHeld(int button, bool down) {
-    if (button < 1 || button > 3) {
-        return; // the wheel's buttons are no button held
+    if (!isMouseButton(button)) {
+        return;
     }
     const uint32_t bit = uint32_t{1} << button;
+    heldPresses[button].releaseAt.store(0, std::memory_order_relaxed);
     if (down) {
         heldButtons.fetch_or(bit, std::memory_order_relaxed);
     } else {
         heldButtons.fetch_and(~bit, std::memory_order_relaxed);
+    }
+}
+
+// The press of `button` at server time `time` is being handled now.
+void pressHandled(int button, uint32_t time) {
+    if (isMouseButton(button)) {
+        setHeld(button, true);
+        heldPresses[button].pressTime.store(time, std::memory_order_relaxed);
+        heldPresses[button].handledAt.store(platform::milliseconds(), std::memory_order_relaxed);
+    }
+}
+
+// The release of `button` at server time `time` has been read: the button goes up as long
+// after its press's handling as it was held.
+void releaseRead(int button, uint32_t time) {
+    if (!isMouseButton(button)) {
+        return;
+    }
+    HeldPress& held = heldPresses[button];
+    const uint32_t length = time - held.pressTime.load(std::memory_order_relaxed);
+    const int64_t at = held.handledAt.load(std::memory_order_relaxed) +
+                       std::clamp(length, kShortestTap, kLongestTap);
+    if (at > platform::milliseconds()) {
+        held.releaseAt.store(at, std::memory_order_relaxed);
+    } else {
+        setHeld(button, false);
     }
 }
 
@@ -219,8 +267,9 @@ void applyReleases(ChildWindow::Impl& w) {
             });
         if (press != w.clicks.rend()) {
             press->releasedSince = true;
+            press->releaseTime = it->time;
         } else {
-            setHeld(it->button, false);
+            releaseRead(it->button, it->time);
         }
         it = w.clicks.erase(it);
     }
@@ -431,10 +480,13 @@ void dispatchEvents(bool clicks) {
         const Click click = (*next)->clicks.front();
         (*next)->clicks.pop_front();
         if (!click.press) {
-            setHeld(click.button, false);
+            releaseRead(click.button, click.time);
             continue;
         }
-        setHeld(click.button, !click.releasedSince);
+        pressHandled(click.button, click.time);
+        if (click.releasedSince) {
+            releaseRead(click.button, click.releaseTime);
+        }
         handleClick(**next, click);
         readEvents(connection);
     }
@@ -443,8 +495,16 @@ void dispatchEvents(bool clicks) {
 }
 
 bool buttonHeld(int button) {
-    return button >= 1 && button <= 3 &&
-           (heldButtons.load(std::memory_order_relaxed) & (uint32_t{1} << button)) != 0;
+    if (!isMouseButton(button) ||
+        (heldButtons.load(std::memory_order_relaxed) & (uint32_t{1} << button)) == 0) {
+        return false;
+    }
+    const int64_t releaseAt = heldPresses[button].releaseAt.load(std::memory_order_relaxed);
+    if (releaseAt != 0 && platform::milliseconds() >= releaseAt) {
+        setHeld(button, false);
+        return false;
+    }
+    return true;
 }
 
 void runWindows(bool timer) {
@@ -463,6 +523,12 @@ void runWindows(bool timer) {
         }
     }
     presentAll();
+}
+
+void paintPendingWindows() {
+    for (ChildWindow::Impl* w : liveWindows) {
+        paintPending(*w);
+    }
 }
 
 bool windowsHaveWork() {

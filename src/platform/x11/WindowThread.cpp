@@ -26,6 +26,8 @@ constexpr auto kLockRetry = std::chrono::milliseconds(1);
 // thread sanitizer does not see what it orders).
 std::recursive_mutex windowMutex;
 std::atomic<std::thread::id> windowThreadId{};
+// How deep the calling thread holds the lock.
+thread_local int lockDepth = 0;
 // Clicks being handled on the window thread (its own count; only that thread changes it).
 std::atomic<int> modalDepth{0};
 
@@ -125,12 +127,14 @@ namespace platform {
 
 WindowLock::WindowLock() : owned(true) {
     windowMutex.lock();
+    ++lockDepth;
 }
 
 WindowLock::WindowLock(bool unlessHeldForLong) {
     if (!unlessHeldForLong) {
         windowMutex.lock();
         owned = true;
+        ++lockDepth;
         return;
     }
     // A round of the window thread is short: worth waiting for, so that a host's idle does
@@ -141,11 +145,20 @@ WindowLock::WindowLock(bool unlessHeldForLong) {
         }
         std::this_thread::sleep_for(kLockRetry);
     }
+    ++lockDepth;
 }
 
 WindowLock::~WindowLock() {
     if (!owned) {
         return;
+    }
+    if (--lockDepth == 0 && session && !onWindowThread()) {
+        // A host's thread that made or changed windows (an editor's open) leaves them painted:
+        // the editor shows whole from its first frame on the screen.
+        try {
+            x11::paintPendingWindows();
+        } catch (...) {
+        }
     }
     // Another thread's requests may have read the window thread's events into the
     // connection's queue, where its poll() does not see them: it looks at once.

@@ -37,6 +37,8 @@ public:
 // What a round of the window thread does, under WindowLock (ChildWindow.cpp): the pending
 // events, paints and clicks of the editor windows, and with `timer` each window's timer.
 void runWindows(bool timer);
+// Paints what the windows have pending, without handing on clicks. Under WindowLock.
+void paintPendingWindows();
 // Reads the events queued so far; answers whether a window has something to paint or a
 // click to handle. Under WindowLock.
 bool windowsHaveWork();
