@@ -51,10 +51,14 @@ wait_until() {
 }
 has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
 dumped() { grep -qi "^ *[0-9]*: $1" "$work/dump.log"; }
-# The editor's window: 554 x 250 inside jalv's; its place on the screen into $at.
+# The editor's window: 554 x 250 inside jalv's; its place on the screen into $at once two
+# looks a moment apart agree (GTK lays its window out after mapping it).
 editor_at() {
+    local first
+    first=$(xwininfo -root -tree 2>/dev/null | awk '/ 554x250\+/ {print $NF; exit}')
+    sleep 0.3
     at=$(xwininfo -root -tree 2>/dev/null | awk '/ 554x250\+/ {print $NF; exit}')
-    [[ -n "$at" ]]
+    [[ -n "$at" && "$at" == "$first" ]]
 }
 
 jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
@@ -66,7 +70,7 @@ if ! wait_until 100 jack_lsp >/dev/null 2>&1; then
 fi
 jack_midi_dump >"$work/dump.log" 2>&1 &
 pids+=($!)
-jalv.gtk3 --jack-name=zabrin -x urn:zabrin:plugin >"$work/jalv.log" 2>&1 &
+jalv.gtk3 --no-menu --jack-name=zabrin -x urn:zabrin:plugin >"$work/jalv.log" 2>&1 &
 pids+=($!)
 
 status=0
