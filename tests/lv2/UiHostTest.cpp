@@ -17,6 +17,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
@@ -39,6 +40,9 @@ constexpr int kMouseSwitchX = 540;
 constexpr int kMouseSwitchY = 18;
 constexpr int kPianoC3X = 244;
 constexpr int kPianoC3Y = 200;
+constexpr int kPianoE3X = 269; // the upper section of note 64
+constexpr int kKeySX = 190;    // computer key S: its button, which selects it for learning
+constexpr int kKeySY = 88;
 constexpr unsigned long kSwitchOff = 0x800000;
 constexpr unsigned long kSwitchOn = 0xFF0000;
 
@@ -317,6 +321,24 @@ TEST_P(UiHostTest, AClickWritesItsPortAtTheNextIdleAndWinsOverAStalePortEvent) {
     // Once the host holds it, its later changes show again.
     portEvent("mouse_on", 0.0f);
     EXPECT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff));
+}
+
+TEST_P(UiHostTest, ANoteLearnedFromThePianoIsWrittenToTheKeysPort) {
+    ASSERT_NE(openUi(), nullptr);
+    ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff));
+    ASSERT_EQ(controls[port("key_s_note")], 62.0f);
+    click(kKeySX, kKeySY);
+    idle();
+    click(kPianoE3X, kPianoC3Y);
+    // Learning gives the key its note without telling the host: the idle still writes it.
+    std::vector<Write> all;
+    EXPECT_TRUE(waitFor([&] {
+        idle();
+        for (const Write& w : takeWrites()) {
+            all.push_back(w);
+        }
+        return std::find(all.begin(), all.end(), Write{port("key_s_note"), 64.0f}) != all.end();
+    })) << ::testing::PrintToString(all);
 }
 
 TEST_P(UiHostTest, CleanupLeavesNoThreadOrConnection) {
