@@ -202,7 +202,7 @@ void Plugin::applyPorts() {
 }
 
 bool Plugin::portHolds(int32_t index, float value) const {
-    if (index < 0 || index >= core::kNumParams || applyAll.load(std::memory_order_acquire)) {
+    if (index < 0 || index >= core::kNumParams) {
         return true;
     }
     const float port = applied[index].load(std::memory_order_relaxed);

@@ -47,8 +47,8 @@ public:
     // The plug-in object, for an editor that reaches this instance through instance-access.
     core::PerformerEffectWithEditor& performer() { return *effect; }
     // Whether the host's port for parameter `index`, as the last run applied it, holds
-    // `value`: an editor need not write it back. Also true while every port waits to be
-    // applied at the next run (before the first, after a restore). Any thread.
+    // `value`: an editor need not write it back. False before the first run (nothing is
+    // known of the ports yet). Any thread.
     bool portHolds(int32_t index, float value) const;
 
 private:

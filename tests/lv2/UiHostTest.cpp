@@ -148,7 +148,7 @@ protected:
         }
     }
 
-    void makeInstance() {
+    void makeInstance(bool firstRun = true) {
         const LV2_Feature* features[] = {&urids.feature, nullptr};
         instance =
             binary().plugin->instantiate(binary().plugin, 48000.0, ZABRIN_LV2_BUNDLE "/", features);
@@ -158,7 +158,9 @@ protected:
             binary().plugin->connect_port(instance, p, &controls[p]);
         }
         binary().plugin->activate(instance);
-        run();
+        if (firstRun) {
+            run();
+        }
     }
 
     // One block; the MIDI it sent ("90 3C 7F").
@@ -394,6 +396,18 @@ TEST_P(UiInstanceTest, PianoPlaysThroughTheInstanceAndAppliedPortsAreNotEchoed) 
         return midi.size() >= 2;
     }));
     EXPECT_EQ(midi, (std::vector<std::string>{"90 3C 7F", "90 3C 00"}));
+}
+
+TEST_P(UiInstanceTest, AClickBeforeTheFirstRunReachesThePort) {
+    binary().plugin->deactivate(instance);
+    binary().plugin->cleanup(instance);
+    makeInstance(false);
+    ASSERT_NE(openUi(), nullptr);
+    ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff));
+    click(kMouseSwitchX, kMouseSwitchY);
+    ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOn));
+    idle();
+    EXPECT_EQ(takeWrites(), (std::vector<Write>{{port("mouse_on"), 1.0f}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(InstanceAccess, UiInstanceTest, ::testing::Values(true));
