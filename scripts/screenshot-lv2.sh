@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The README's picture of the LV2 edition in a host: builds the bundle (the `linux` preset),
 # runs Debian's jalv.gtk3 on it on a JACK server with the dummy backend, on a virtual display
-# of its own, and writes what jalv shows (its generic controls: the ports' names, ranges,
-# switches and the axis menus) to docs/lv2-jalv.png.
+# of its own, and writes jalv's window, with Zabrin's editor in it, to build/lv2-jalv.png, or
+# with --docs to docs/lv2-jalv.png.
+#
+# Usage: screenshot-lv2.sh [--docs]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+out=build/lv2-jalv.png
+if [[ "${1:-}" == --docs ]]; then
+    out=docs/lv2-jalv.png
+fi
 
 scripts/install-deps.sh
 cmake --preset linux >/dev/null
@@ -35,8 +41,21 @@ pids+=($!)
 for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 jalv.gtk3 urn:zabrin:plugin >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xwininfo -root -tree 2>/dev/null | grep -q '"Zabrin"' && break; sleep 0.1; done
-sleep 2 # the window's first drawing
-mkdir -p docs
-import -window root -crop 640x768+0+0 +repage -strip docs/lv2-jalv.png
-echo "docs/lv2-jalv.png"
+# jalv's window once the editor (554 x 250) is in it.
+window=""
+for _ in $(seq 100); do
+    tree=$(xwininfo -root -tree 2>/dev/null)
+    if grep -q ' 554x250+' <<<"$tree"; then
+        window=$(awk '/"Zabrin"/ {print $1; exit}' <<<"$tree")
+        break
+    fi
+    sleep 0.1
+done
+if [[ -z "$window" ]]; then
+    echo "screenshot-lv2: jalv shows no editor" >&2
+    exit 1
+fi
+sleep 1 # the editor's first drawing
+mkdir -p "$(dirname "$out")"
+import -window "$window" -strip "$out"
+echo "$out"

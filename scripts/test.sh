@@ -194,8 +194,9 @@ if [[ -n "${built[linux-tsan]:-}" ]]; then
 fi
 
 # The LV2 edition: the bundle against the LV2 vocabularies and tools (no display needed),
-# then the plug-in in hosts on a private display, as zabrin.so's tests are: our lilv host and
-# the wrapper's own tests, and, in the product build, jalv on JACK's dummy backend and Ardour.
+# then the plug-in in hosts on a private display, as zabrin.so's tests are: our lilv host, our
+# host of the editor and the wrapper's own tests, and, in the product build, jalv (console and
+# with the editor) on JACK's dummy backend and Ardour.
 # $1 is the preset, the rest what runs ctest.
 lv2_tests() (
     local preset=$1
@@ -208,13 +209,13 @@ lv2_tests() (
 )
 if [[ -n "${built[linux]:-}" ]]; then
     stage "LV2 bundle: lv2_validate, lv2ls, lv2info" ctest --preset linux -L lv2 -R '^Lv2Bundle\.'
-    stage "LV2 in our lilv host, jalv and Ardour" lv2_tests linux
+    stage "LV2 in our hosts, jalv and Ardour" lv2_tests linux
 fi
 if [[ -n "${built[linux-asan]:-}" ]]; then
-    stage "LV2 lilv host and wrapper, ASan+UBSan" lv2_tests linux-asan
+    stage "LV2 our hosts and wrapper, ASan+UBSan" lv2_tests linux-asan
 fi
 if [[ -n "${built[linux-tsan]:-}" ]]; then
-    stage "LV2 lilv host and wrapper, TSan" lv2_tests linux-tsan "${norandom[@]}"
+    stage "LV2 our hosts and wrapper, TSan" lv2_tests linux-tsan "${norandom[@]}"
 fi
 
 # The newcomer's scripts: run.sh stops in order however it is stopped, the release archives

@@ -187,10 +187,10 @@ void Plugin::applyPorts() {
             continue;
         }
         const float value = *controls[i];
-        if (value == applied[i] && !all) {
+        if (value == applied[i].load(std::memory_order_relaxed) && !all) {
             continue;
         }
-        applied[i] = value;
+        applied[i].store(value, std::memory_order_relaxed);
         if (std::isnan(value)) {
             continue;
         }
@@ -199,6 +199,14 @@ void Plugin::applyPorts() {
         effect->PerformerEffect::setParameter(i,
                                               std::fmin(std::fmax(value, minimum[i]), maximum[i]));
     }
+}
+
+bool Plugin::portHolds(int32_t index, float value) const {
+    if (index < 0 || index >= core::kNumParams) {
+        return true;
+    }
+    const float port = applied[index].load(std::memory_order_relaxed);
+    return !std::isnan(port) && std::fmin(std::fmax(port, minimum[index]), maximum[index]) == value;
 }
 
 void Plugin::run(uint32_t frames) {

@@ -1,5 +1,5 @@
-// One LV2 instance: the VST edition's plug-in object (with its editor, for the LV2 editor to
-// come through instance-access) driven through LV2. Each `run` applies the control ports the
+// One LV2 instance: the VST edition's plug-in object (with its editor, which the LV2 editor
+// opens through instance-access) driven through LV2. Each `run` applies the control ports the
 // host changed, then runs the object's processReplacing, whose MIDI reaches this object
 // through the VST host callback and goes into the output sequence as midi:MidiEvent atoms at
 // frame 0. `activate` and `deactivate` are the VST resume and suspend. The state extension
@@ -46,6 +46,10 @@ public:
 
     // The plug-in object, for an editor that reaches this instance through instance-access.
     core::PerformerEffectWithEditor& performer() { return *effect; }
+    // Whether the host's port for parameter `index`, as the last run applied it, holds
+    // `value`: an editor need not write it back. False before the first run (nothing is
+    // known of the ports yet). Any thread.
+    bool portHolds(int32_t index, float value) const;
 
 private:
     explicit Plugin(LV2_URID_Map* map);
@@ -80,7 +84,8 @@ private:
     double rate = 48000.0;
 
     const float* controls[core::kNumParams] = {};
-    float applied[core::kNumParams] = {};
+    // Each port's value as the last run read it; read by an editor's thread too.
+    std::atomic<float> applied[core::kNumParams] = {};
     // Set when every port must be applied at the next run, changed or not: the first run,
     // and the first after a restore.
     std::atomic<bool> applyAll{true};

@@ -1,6 +1,7 @@
 // Writes the LV2 bundle's description at build time, from the same parameter table, menus
 // and factory programs as the VST editions, so that the editions never drift apart:
-// manifest.ttl (the plug-in and its presets), zabrin.ttl (the plug-in and its 277 ports) and
+// manifest.ttl (the plug-in, its editor and its presets), zabrin.ttl (the plug-in, its 277
+// ports and its editor's features) and
 // presets.ttl (the three factory programs as presets).
 //
 // Usage: zabrin-lv2-ttl BUNDLE_DIR BINARY_FILE_NAME
@@ -26,6 +27,7 @@ constexpr const char* kPrefixes = R"(@prefix atom:  <http://lv2plug.in/ns/ext/at
 @prefix pset:  <http://lv2plug.in/ns/ext/presets#> .
 @prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .
 @prefix state: <http://lv2plug.in/ns/ext/state#> .
+@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .
 @prefix urid:  <http://lv2plug.in/ns/ext/urid#> .
 
 )";
@@ -67,6 +69,11 @@ std::string manifest(const std::string& binary, const core::ProgramSlot* program
     out << "<" << lv2::kPluginUri << ">\n"
         << "    a lv2:Plugin ;\n"
         << "    lv2:binary <" << binary << "> ;\n"
+        << "    rdfs:seeAlso <zabrin.ttl> .\n"
+        << "\n"
+        << "<" << lv2::kUiUri << ">\n"
+        << "    a ui:X11UI ;\n"
+        << "    ui:binary <" << binary << "> ;\n"
         << "    rdfs:seeAlso <zabrin.ttl> .\n";
     for (int p = 0; p < kFactoryPrograms; ++p) {
         out << "\n"
@@ -141,6 +148,7 @@ std::string plugin(const std::vector<lv2::ControlPort>& ports) {
         << "    lv2:requiredFeature urid:map ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
         << "    lv2:extensionData state:interface ;\n"
+        << "    ui:ui <" << lv2::kUiUri << "> ;\n"
         << "    lv2:port\n"
         << "    [\n"
         << "        a lv2:OutputPort, atom:AtomPort ;\n"
@@ -155,6 +163,14 @@ std::string plugin(const std::vector<lv2::ControlPort>& ports) {
         writeControlPort(out, ports[i], lv2::kFirstControlPort + static_cast<uint32_t>(i));
     }
     out << " .\n";
+    // The editor: a fixed 554 x 250 child of the host's window; with instance-access it is
+    // the instance's own editor, without it one of its own that shows and sets the ports.
+    out << "\n<" << lv2::kUiUri << ">\n"
+        << "    a ui:X11UI ;\n"
+        << "    lv2:requiredFeature ui:parent ;\n"
+        << "    lv2:optionalFeature ui:idleInterface, ui:resize, ui:noUserResize,\n"
+        << "        <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "    lv2:extensionData ui:idleInterface .\n";
     return out.str();
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The LV2 bundle as hosts and validators meet it: lv2_validate accepts every TTL file of the
 # bundle against the installed LV2 vocabularies; lv2ls finds the plug-in through LV2_PATH;
-# lv2info shows its name, maintainer and class, one atom output port carrying MIDI events, no
-# audio port, and one named control input port per parameter in the parameters' order.
+# lv2info shows its name, maintainer and class, its X11 editor, one atom output port carrying
+# MIDI events, no audio port, and one named control input port per parameter in the
+# parameters' order.
 #
 # Usage: check-bundle.sh BUNDLE_DIR
 set -uo pipefail
@@ -54,6 +55,9 @@ expect '^[[:space:]]+Class:[[:space:]]+MIDI Plugin$'
 expect '^[[:space:]]+Single manual$'
 expect '^[[:space:]]+Double manual$'
 expect '^[[:space:]]+Semitones$'
+# The editor, an X11 UI.
+expect '^[[:space:]]+urn:zabrin:ui$'
+expect '^[[:space:]]+Class:[[:space:]]+http://lv2plug.in/ns/extensions/ui#X11UI$'
 
 # The ports, one record per port: index, types, symbol and name.
 python3 - lv2info.log "$(dirname "${BASH_SOURCE[0]}")/port-symbols.txt" <<'PY' || failures=$((failures + 1))

@@ -1,7 +1,9 @@
-// zabrin-xtest-key: presses or lets go of one physical key on $DISPLAY through XTest, for
-// test scripts that drive a real host (Ardour's session runner calls it).
+// zabrin-xtest-key: presses or lets go of one physical key on $DISPLAY through XTest, or
+// clicks the first mouse button at a point of the screen, for test scripts that drive a real
+// host (Ardour's session runner calls it; the jalv test clicks the editor with it).
 //
 // Usage: zabrin-xtest-key down|up KEYCODE
+//        zabrin-xtest-key click X Y
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -9,13 +11,25 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: zabrin-xtest-key down|up KEYCODE\n"
+                         "       zabrin-xtest-key click X Y\n");
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "down") != 0 && std::strcmp(argv[1], "up") != 0)) {
-        std::fprintf(stderr, "usage: zabrin-xtest-key down|up KEYCODE\n");
-        return 2;
+    const bool key =
+        argc == 3 && (std::strcmp(argv[1], "down") == 0 || std::strcmp(argv[1], "up") == 0);
+    const bool click = argc == 4 && std::strcmp(argv[1], "click") == 0;
+    if (!key && !click) {
+        return usage();
     }
-    const int keycode = std::atoi(argv[2]);
-    if (keycode < 8 || keycode > 255) {
+    const int keycode = key ? std::atoi(argv[2]) : 0;
+    if (key && (keycode < 8 || keycode > 255)) {
         std::fprintf(stderr, "zabrin-xtest-key: keycode %s is outside 8-255\n", argv[2]);
         return 2;
     }
@@ -31,8 +45,15 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return 1;
     }
-    const Bool isDown = std::strcmp(argv[1], "down") == 0 ? True : False;
-    XTestFakeKeyEvent(display, static_cast<unsigned>(keycode), isDown, CurrentTime);
+    if (key) {
+        const Bool isDown = std::strcmp(argv[1], "down") == 0 ? True : False;
+        XTestFakeKeyEvent(display, static_cast<unsigned>(keycode), isDown, CurrentTime);
+    } else {
+        XTestFakeMotionEvent(display, DefaultScreen(display), std::atoi(argv[2]),
+                             std::atoi(argv[3]), CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    }
     XSync(display, False);
     XCloseDisplay(display);
     return 0;

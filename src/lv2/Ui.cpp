@@ -1,0 +1,143 @@
+#include "lv2/Ui.h"
+
+#include "editor/PerformerEditor.h"
+#include "kit/Frame.h"
+#include "lv2/Plugin.h"
+#include "lv2/Uris.h"
+#include "platform/EventLoop.h"
+
+#include <lv2/instance-access/instance-access.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace lv2 {
+
+namespace {
+
+constexpr intptr_t kHostVstVersion = 2400;
+constexpr uint32_t kFloatProtocol = 0;
+
+const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* uri) {
+    for (; features && *features; ++features) {
+        if (std::strcmp((*features)->URI, uri) == 0) {
+            return *features;
+        }
+    }
+    return nullptr;
+}
+
+// The UI's own plug-in object answers the version and nothing else: its automation is read
+// back from its values at the host's idle, and it never plays.
+intptr_t ownObjectCallback(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == vst::audioMasterVersion ? kHostVstVersion : 0;
+}
+
+} // namespace
+
+Ui::Ui(Plugin* plugin, LV2UI_Write_Function writeFunction, LV2UI_Controller host)
+    : instance(plugin), write(writeFunction), controller(host), ports(controlPorts()) {}
+
+Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controller controller,
+               LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    const LV2_Feature* parent = findFeature(features, LV2_UI__parent);
+    if (!parent || !parent->data || !pluginUri || std::strcmp(pluginUri, kPluginUri) != 0 ||
+        !write || !widget) {
+        return nullptr;
+    }
+    const LV2_Feature* access = findFeature(features, LV2_INSTANCE_ACCESS_URI);
+    std::unique_ptr<Ui> ui(
+        new Ui(access ? static_cast<Plugin*>(access->data) : nullptr, write, controller));
+    if (!ui->instance) {
+        ui->own = std::make_unique<core::PerformerEffectWithEditor>(&ownObjectCallback);
+    }
+    core::PerformerEffectWithEditor& effect = ui->effect();
+    editor::PerformerEditor* editor = effect.performerEditor();
+    if (!editor) {
+        return nullptr;
+    }
+    for (int32_t i = 0; i < core::kNumParams; ++i) {
+        ui->known[i] = effect.getParameter(i);
+    }
+    if (!editor->open(parent->data)) {
+        return nullptr;
+    }
+    ui->window = effect.getEditorWindow();
+    *widget = ui->window;
+    if (const LV2_Feature* resize = findFeature(features, LV2_UI__resize)) {
+        if (const auto* host = static_cast<const LV2UI_Resize*>(resize->data)) {
+            vst::ERect* rect = nullptr;
+            if (editor->getRect(&rect) && rect) {
+                host->ui_resize(host->handle, rect->right - rect->left, rect->bottom - rect->top);
+            }
+        }
+    }
+    return ui.release();
+}
+
+Ui::~Ui() {
+    editor::PerformerEditor* editor = effect().performerEditor();
+    if (!editor) {
+        return;
+    }
+    // Another UI of the same instance may have opened the editor since: that one is not ours
+    // to close.
+    const platform::WindowLock windows;
+    const kit::Frame* frame = editor->getFrame();
+    if (frame && frame->windowHandle() == window) {
+        editor->close();
+    }
+}
+
+core::PerformerEffectWithEditor& Ui::effect() const {
+    return instance ? instance->performer() : *own;
+}
+
+bool Ui::hostHolds(int32_t index, float value) const {
+    return value == known[index] || (instance && instance->portHolds(index, value));
+}
+
+void Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    if (format != kFloatProtocol || size != sizeof(float) || !buffer || port < kFirstControlPort ||
+        port - kFirstControlPort >= static_cast<uint32_t>(core::kNumParams)) {
+        return;
+    }
+    const auto index = static_cast<int32_t>(port - kFirstControlPort);
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    if (std::isnan(value)) {
+        return;
+    }
+    value = clampToPort(ports[index], value);
+    core::PerformerEffectWithEditor& e = effect();
+    const float live = e.getParameter(index);
+    if (!hostHolds(index, live)) {
+        return; // changed here since: written at the next idle, and the host follows
+    }
+    known[index] = value;
+    if (live != value) {
+        e.setParameter(index, value); // the plug-in object stores it, its editor shows it
+    }
+}
+
+int Ui::idle() {
+    core::PerformerEffectWithEditor& e = effect();
+    if (editor::PerformerEditor* editor = e.performerEditor()) {
+        editor->idle();
+    }
+    for (int32_t i = 0; i < core::kNumParams; ++i) {
+        const float live = e.getParameter(i);
+        if (live == known[i] || std::isnan(live)) {
+            continue;
+        }
+        const bool held = instance && instance->portHolds(i, live);
+        known[i] = live;
+        if (!held) {
+            write(controller, kFirstControlPort + static_cast<uint32_t>(i), sizeof live,
+                  kFloatProtocol, &live);
+        }
+    }
+    return 0;
+}
+
+} // namespace lv2

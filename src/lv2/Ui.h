@@ -1,0 +1,69 @@
+// The LV2 editor (ui:X11UI): the VST editions' 554 x 250 editor, opened into the host's
+// ui:parent window as effEditOpen opens it, and run by the platform's window thread, so that
+// it paints and takes clicks whether or not the host idles it.
+//
+// With instance-access the editor is the plug-in instance's own: a click plays the on-screen
+// piano through the instance, the mouse's buttons drive its axes and learning assigns its
+// keys. Without it the UI keeps a plug-in object of its own, which plays nothing (no audio
+// block ever runs it) but holds and shows every value, so the editor still shows and sets
+// every port.
+//
+// Either way the ports stay the host's: a value the editor (or learning) changes is written
+// to its port at the host's next idle, and a port the host changes (port_event) reaches the
+// plug-in object and its control at once. A change of the editor's own that the host has not
+// heard of yet wins over a port_event that crosses it; a value the host already holds (run
+// applied the port) is not written back.
+//
+// Threads: the host's UI thread, all of it (instantiate, port_event, idle, cleanup); the
+// editor's window thread runs beside it as it does under a VST host.
+#pragma once
+
+#include "core/ParamIndex.h"
+#include "core/PerformerEffectWithEditor.h"
+#include "lv2/PortTable.h"
+
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+#include <memory>
+#include <vector>
+
+namespace lv2 {
+
+class Plugin;
+
+class Ui {
+public:
+    // Null without ui:parent, for another plug-in, or when the editor cannot be opened.
+    // `widget` receives the editor's window.
+    static Ui* create(const char* pluginUri, LV2UI_Write_Function write,
+                      LV2UI_Controller controller, LV2UI_Widget* widget,
+                      const LV2_Feature* const* features);
+    ~Ui();
+
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
+
+    // A control port's new value from the host (float protocol only).
+    void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
+    // The host's idle: the editor's idle work where the window thread is not at it, then the
+    // values changed here written to their ports. Always 0 (the window is the host's to close).
+    int idle();
+
+private:
+    Ui(Plugin* instance, LV2UI_Write_Function write, LV2UI_Controller controller);
+
+    core::PerformerEffectWithEditor& effect() const;
+    // Whether the host's port `index` holds `value` as far as this UI can tell.
+    bool hostHolds(int32_t index, float value) const;
+
+    Plugin* instance;                                     // instance-access; else null
+    std::unique_ptr<core::PerformerEffectWithEditor> own; // without instance-access
+    LV2UI_Write_Function write;
+    LV2UI_Controller controller;
+    std::vector<ControlPort> ports;
+    float known[core::kNumParams] = {}; // each port's value as last heard or written here
+    void* window = nullptr;             // the editor's window this UI opened
+};
+
+} // namespace lv2
