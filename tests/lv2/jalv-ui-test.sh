@@ -26,7 +26,9 @@ rm -rf "$work"
 mkdir -p "$work/lv2" "$work/home"
 ln -s "$bundle" "$work/lv2/zabrin.lv2"
 export HOME="$work/home" LV2_PATH="$work/lv2:/usr/lib/lv2"
-export JACK_DEFAULT_SERVER="zabrin-lv2-ui-$$" JACK_NO_AUDIO_RESERVATION=1
+# A fixed server name: JACK keeps a few server slots in shared memory and takes back a
+# stale one only under the same name, so a name per run would use them all up.
+export JACK_DEFAULT_SERVER="zabrin-lv2-ui-test" JACK_NO_AUDIO_RESERVATION=1
 
 pids=()
 cleanup() {
