@@ -3,8 +3,8 @@
 under one folder named as the archive; the SHA-256 list against the files; zabrin.so
 executable, a 64-bit ELF shared library that needs only what every X11 desktop has and
 exports VSTPluginMain and main alone (tests/x11/check-library.sh reads it); the LV2 bundle
-zabrin.lv2/ beside it, whose binary is checked the same way with lv2_descriptor its only
-export and whose TTL lv2_validate accepts. Exits non-zero with every fault found.
+zabrin.lv2/ beside it, whose binary (the plug-in and its editor) is checked the same way
+with lv2_descriptor and lv2ui_descriptor its only exports and whose TTL lv2_validate accepts. Exits non-zero with every fault found.
 
 usage: check_package_linux.py dist/zabrin-<version>-linux-x86_64.tar.gz
 """
@@ -19,7 +19,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK_LIBRARY = os.path.join(HERE, "..", "x11", "check-library.sh")
 BUNDLE_TTL = ["zabrin.lv2/manifest.ttl", "zabrin.lv2/zabrin.ttl", "zabrin.lv2/presets.ttl"]
 # Each binary with the entry points it alone exports.
-LIBRARIES = {"zabrin.so": ["VSTPluginMain", "main"], "zabrin.lv2/zabrin.so": ["lv2_descriptor"]}
+LIBRARIES = {
+    "zabrin.so": ["VSTPluginMain", "main"],
+    "zabrin.lv2/zabrin.so": ["lv2_descriptor", "lv2ui_descriptor"],
+}
 EXPECTED = {"zabrin.so", "README.md", "LICENSE", "SHA256SUMS", "zabrin.lv2/zabrin.so", *BUNDLE_TTL}
 
 
