@@ -11,48 +11,12 @@ bundle=$(cd "${1:?usage: jalv-ui-test.sh BUNDLE_DIR XTEST_KEY_COMMAND WORK_DIR}"
 xtest=${2:?}
 work=${3:?}
 
-for tool in jackd jalv.gtk3 jack_midi_dump jack_connect jack_lsp xwininfo; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "jalv-ui-test: $tool is missing (Debian packages jalv, jackd2, x11-utils)" >&2
-        exit 1
-    fi
-done
-if [[ -z "${DISPLAY:-}" ]]; then
-    echo "jalv-ui-test: no X display in DISPLAY" >&2
-    exit 1
-fi
+test_name=jalv-ui-test
+source "$(dirname "${BASH_SOURCE[0]}")/jack-session.sh"
+require_tools "jalv, jackd2, x11-utils" jackd jalv.gtk3 jack_midi_dump jack_connect jack_lsp xwininfo
+prepare_work "$bundle"
+trap stop_session EXIT
 
-rm -rf "$work"
-mkdir -p "$work/lv2" "$work/home"
-ln -s "$bundle" "$work/lv2/zabrin.lv2"
-export HOME="$work/home" LV2_PATH="$work/lv2:/usr/lib/lv2"
-# A fixed server name: JACK keeps a few server slots in shared memory and takes back a
-# stale one only under the same name, so a name per run would use them all up.
-export JACK_DEFAULT_SERVER="zabrin-lv2-ui-test" JACK_NO_AUDIO_RESERVATION=1
-
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null
-    done
-}
-trap cleanup EXIT
-
-wait_until() {
-    local tenths=$1
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-has_port() { jack_lsp 2>/dev/null | grep -qx "$1"; }
-dumped() { grep -qi "^ *[0-9]*: $1" "$work/dump.log"; }
 # The editor's window: 554 x 250 inside jalv's; its place on the screen into $at once two
 # looks a moment apart agree (GTK lays its window out after mapping it).
 editor_at() {
@@ -63,15 +27,8 @@ editor_at() {
     [[ -n "$at" && "$at" == "$first" ]]
 }
 
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-if ! wait_until 100 jack_lsp >/dev/null 2>&1; then
-    echo "jalv-ui-test: FAIL: the JACK server did not start"
-    cat "$work/jackd.log"
-    exit 1
-fi
-jack_midi_dump >"$work/dump.log" 2>&1 &
-pids+=($!)
+start_jack zabrin-lv2-ui-test
+start_midi_dump
 jalv.gtk3 --no-menu --jack-name=zabrin -x urn:zabrin:plugin >"$work/jalv.log" 2>&1 &
 pids+=($!)
 
@@ -88,13 +45,7 @@ else
     echo "jalv-ui-test: FAIL: jalv does not name urn:zabrin:ui as its UI"
     status=1
 fi
-if ! wait_until 100 has_port zabrin:midi_out || ! wait_until 50 has_port midi-monitor:input; then
-    echo "jalv-ui-test: FAIL: no zabrin:midi_out or midi-monitor:input in JACK"
-    jack_lsp
-    cat "$work/jalv.log"
-    exit 1
-fi
-jack_connect zabrin:midi_out midi-monitor:input || exit 1
+connect_midi_out
 sleep 0.5
 
 # The upper section of note 60 lies at (244, 200) in the editor.
@@ -106,11 +57,4 @@ else
     echo "jalv-ui-test: FAIL: no 90 3c 7f and 90 3c 00 from a click on the editor's piano"
     status=1
 fi
-echo "--- jack_midi_dump"
-grep -v overruns "$work/dump.log"
-if ((status == 0)); then
-    echo "jalv-ui-test: PASS"
-else
-    cat "$work/jalv.log"
-fi
-exit "$status"
+finish "$status"

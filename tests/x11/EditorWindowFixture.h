@@ -17,6 +17,8 @@
 #include "platform/Graphics.h"
 #include "vst/VstAbi.h"
 
+#include "PopupSearch.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -97,29 +99,7 @@ public:
     ::Window waitForPopup(int ms, XWindowAttributes* attributes) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
-            ::Window root = 0;
-            ::Window parent = 0;
-            ::Window* children = nullptr;
-            unsigned count = 0;
-            ::Window found = 0;
-            // The server held for the walk: a window that goes between the tree and its
-            // attributes would be an X error, which ends the process.
-            XGrabServer(display);
-            if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children,
-                           &count)) {
-                for (unsigned i = 0; i < count && !found; ++i) {
-                    XWindowAttributes a{};
-                    if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
-                        a.map_state == IsViewable) {
-                        found = children[i];
-                        *attributes = a;
-                    }
-                }
-                XFree(children);
-            }
-            XUngrabServer(display);
-            XFlush(display);
-            if (found) {
+            if (const ::Window found = shownPopup(display, attributes)) {
                 return found;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

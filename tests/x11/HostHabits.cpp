@@ -237,33 +237,6 @@ double paintedShare(::Display* display, ::Window parent, unsigned long backgroun
     return static_cast<double>(painted) / (kEditorWidth * kEditorHeight);
 }
 
-::Window shownPopup(::Display* display, XWindowAttributes* attributes) {
-    ::Window root = 0;
-    ::Window parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    ::Window found = 0;
-    // The server held for the walk: a window that goes between the tree and its attributes
-    // would be an X error, which Xlib's default handler answers by ending the process.
-    XGrabServer(display);
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes a{};
-            if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
-                a.map_state == IsViewable) {
-                found = children[i];
-                if (attributes) {
-                    *attributes = a;
-                }
-            }
-        }
-        XFree(children);
-    }
-    XUngrabServer(display);
-    XFlush(display);
-    return found;
-}
-
 bool dismissPopup(::Display* display) {
     for (int attempt = 0; attempt < 6; ++attempt) {
         XWindowAttributes menu{};

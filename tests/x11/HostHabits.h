@@ -10,6 +10,7 @@
 #pragma once
 
 #include "NativeHost.h"
+#include "PopupSearch.h"
 
 #include <X11/Xlib.h>
 
@@ -128,7 +129,7 @@ inline Connection connect() {
 // are no longer `background`, as XGetImage reads them on the host's connection.
 double paintedShare(::Display* display, ::Window parent, unsigned long background);
 // A mapped override-redirect window (a popup menu) on the screen; 0 when there is none.
-::Window shownPopup(::Display* display, XWindowAttributes* attributes = nullptr);
+using x11_testing::shownPopup;
 
 // Dismisses the popup menu that is up: Escape, and if that is not heard (a key pressed before
 // the menu had the keyboard), a click beside it; answers whether it went.
