@@ -203,12 +203,23 @@ TEST_F(PluginTest, RestoreOfDamagedStatesNeverReadsPastThemAndAppliesAllOrNothin
 }
 
 TEST_F(PluginTest, TheHostCallbackWritesNothingOutsideRunOrFromAnotherThread) {
-    engine::MidiOutput& midi = plugin().performer().midiOutput();
+    // A block of one Note On, handed to the host callback as the engine hands its blocks.
+    vst::VstMidiEvent note{};
+    note.type = vst::kVstMidiType;
+    note.byteSize = sizeof note;
+    note.midiData[0] = static_cast<char>(0x90);
+    note.midiData[1] = 61;
+    note.midiData[2] = 100;
+    vst::VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<vst::VstEvent*>(&note);
+    core::PerformerEffectWithEditor& effect = plugin().performer();
+
     // Outside any run: refused, and the buffer of the last run stays as it was.
     prepare();
     uint8_t before[kCapacity];
     std::memcpy(before, sequence, sizeof before);
-    EXPECT_FALSE(midi.sendNote(60, 100, engine::Path::kAudioThread));
+    EXPECT_FALSE(effect.sendVstEventsToHost(&events));
     EXPECT_EQ(std::memcmp(before, sequence, sizeof before), 0);
 
     // From another thread while the host runs blocks: every block holds nothing of it.
@@ -216,16 +227,20 @@ TEST_F(PluginTest, TheHostCallbackWritesNothingOutsideRunOrFromAnotherThread) {
     std::atomic<int> accepted{0};
     std::thread intruder([&] {
         while (!stop.load()) {
-            if (midi.sendNote(61, 100, engine::Path::kAudioThread)) {
+            if (effect.sendVstEventsToHost(&events)) {
                 accepted.fetch_add(1);
             }
         }
     });
-    for (int block = 0; block < 2000; ++block) {
-        ASSERT_TRUE(run().empty()) << "block " << block;
+    int firstWithEvents = -1;
+    for (int block = 0; block < 2000 && firstWithEvents < 0; ++block) {
+        if (!run().empty()) {
+            firstWithEvents = block;
+        }
     }
     stop.store(true);
     intruder.join();
+    EXPECT_EQ(firstWithEvents, -1) << "a block held another thread's events";
     EXPECT_EQ(accepted.load(), 0);
 }
 
