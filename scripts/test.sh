@@ -170,19 +170,23 @@ if [[ -n "${built[win64]:-}" ]]; then
     stage "Wine end-to-end tests, win64" wine_tests
 fi
 
-# zabrin.so's tests on a private display: they press keys with XTest and open windows, which
-# must not reach a person's desktop. One test at a time: the display has one keyboard and one
-# pointer, and a key one test holds down is a key every other test's plug-in sees. $1 is the
-# preset, the rest what runs ctest.
-x11_tests() (
-    local preset=$1
-    shift
+# Runs its arguments with a private display of their own: the Linux tests press keys with
+# XTest and open windows, which must not reach a person's desktop. Their ctest runs one test at
+# a time: the display has one keyboard and one pointer, and a key one test holds down is a key
+# every other test's plug-in sees.
+on_display() (
     source "$root/scripts/wine-env.sh"
     trap zabrin_cleanup EXIT
     trap 'exit 130' INT TERM
     zabrin_start_xvfb || return 1
-    "$@" ctest --preset "$preset" -j1 -LE lv2
+    "$@"
 )
+# zabrin.so's tests; $1 is the preset, the rest what runs ctest.
+x11_tests() {
+    local preset=$1
+    shift
+    on_display "$@" ctest --preset "$preset" -j1 -LE lv2
+}
 if [[ -n "${built[linux]:-}" ]]; then
     stage "Linux tests of zabrin.so, its libraries and Ardour" x11_tests linux
 fi
@@ -198,15 +202,11 @@ fi
 # host of the editor and the wrapper's own tests, and, in the product build, jalv (console and
 # with the editor) on JACK's dummy backend and Ardour.
 # $1 is the preset, the rest what runs ctest.
-lv2_tests() (
+lv2_tests() {
     local preset=$1
     shift
-    source "$root/scripts/wine-env.sh"
-    trap zabrin_cleanup EXIT
-    trap 'exit 130' INT TERM
-    zabrin_start_xvfb || return 1
-    "$@" ctest --preset "$preset" -j1 -L lv2 -E '^Lv2Bundle\.'
-)
+    on_display "$@" ctest --preset "$preset" -j1 -L lv2 -E '^Lv2Bundle\.'
+}
 if [[ -n "${built[linux]:-}" ]]; then
     stage "LV2 bundle: lv2_validate, lv2ls, lv2info" ctest --preset linux -L lv2 -R '^Lv2Bundle\.'
     stage "LV2 in our hosts, jalv and Ardour" lv2_tests linux
