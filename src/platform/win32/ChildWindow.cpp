@@ -1,5 +1,7 @@
 // The editor's window on Windows: a child window of a class that the module registers while
-// at least one editor window exists, so that no class outlives the module's code. Paint,
+// at least one editor window exists, so that no class outlives the module's code. Hosts that
+// give each plug-in window a thread of its own open and close editors on several threads at
+// once, so the count of windows and the class's registration change together under a lock. Paint,
 // button-down and wheel messages go to the window's listener; a wheel it does not use goes on
 // to the parent.
 #include "platform/ChildWindow.h"
@@ -23,7 +25,20 @@ struct ChildWindow::Impl {
 namespace {
 
 constexpr char kClassName[] = "ZabrinEditorWindow";
-int registeredWindows = 0; // user-interface thread only
+
+// A slim reader/writer lock needs no initialisation and holds no handle or memory, so the
+// module leaves nothing behind when it is unloaded (a static std::mutex of the threads
+// runtime allocates on first use and is never destroyed).
+SRWLOCK classLock = SRWLOCK_INIT;
+int registeredWindows = 0; // under classLock
+
+class ClassLock {
+public:
+    ClassLock() { AcquireSRWLockExclusive(&classLock); }
+    ~ClassLock() { ReleaseSRWLockExclusive(&classLock); }
+    ClassLock(const ClassLock&) = delete;
+    ClassLock& operator=(const ClassLock&) = delete;
+};
 
 HINSTANCE instance() {
     HINSTANCE module = static_cast<HINSTANCE>(platform::moduleHandle());
@@ -109,6 +124,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 bool registerClass() {
+    ClassLock lock;
     if (registeredWindows++ > 0) {
         return true;
     }
@@ -126,6 +142,7 @@ bool registerClass() {
 }
 
 void unregisterClass() {
+    ClassLock lock;
     if (--registeredWindows == 0) {
         UnregisterClassA(kClassName, instance());
     }
