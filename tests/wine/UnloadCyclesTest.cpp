@@ -1,6 +1,8 @@
 // A host that loads the plug-in when the user adds it and unloads it when the last instance
 // goes: each cycle loads the real DLL, makes an instance, plays a block, opens its editor in
-// a window of the host, idles and closes it, switches off, closes and frees the DLL. What the
+// a window of the host, idles and closes it, switches off, closes and frees the DLL. Blocks and
+// automation come from a thread of their own, as a host's audio thread, while the editor is
+// open. What the
 // DLL took from the process must go with it, or a long session ends with the host out of
 // thread-local storage, handles or windows. The editor puts a window on the desktop, so this
 // runs with the input tests.
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <thread>
 
 using namespace wine_test;
 
@@ -96,6 +99,11 @@ protected:
         plugin->process(256);
 
         ASSERT_EQ(plugin->dispatch(vst::effEditOpen, 0, 0, window.handle()), 1);
+        std::thread audio([&plugin] {
+            plugin->setParameter(0, 0.5f);
+            plugin->process(256);
+        });
+        audio.join();
         ASSERT_NE(window.editor(), nullptr);
         char name[256] = {};
         GetClassNameA(window.editor(), name, sizeof(name));
