@@ -105,6 +105,32 @@ TEST(BankFileTest, TakesABankWhoseSizeFieldIsZero) {
     EXPECT_EQ(bank::encode(read), goldenBank(2)) << "read as the same bank, written sized";
 }
 
+// A name field holds at most 27 characters and their terminator; whatever fills it, the name
+// read is one that writing the bank keeps, so a bank saved again reads back the same.
+TEST(BankFileTest, ReadsANameFieldAsANameItCanWriteBack) {
+    struct Case {
+        const char* what;
+        std::string field; // the 28 bytes of program 5's name
+        std::string name;
+    };
+    const Case cases[] = {
+        {"filled, no terminator", std::string(28, 'x'), std::string(27, 'x')},
+        {"27 characters", std::string(27, 'y') + '\0', std::string(27, 'y')},
+        {"bytes after the terminator", std::string("lead\0junk", 9) + std::string(19, 'z'), "lead"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = goldenBank(0);
+        std::memcpy(&file[156 + 1160 * 5 + 28], c.field.data(), 28);
+        bank::Bank read;
+        std::string error;
+        ASSERT_TRUE(bank::decode(file, kZabr, 10, 276, read, error)) << c.what << ": " << error;
+        EXPECT_EQ(read.programs[5].name, c.name) << c.what;
+        bank::Bank again;
+        ASSERT_TRUE(bank::decode(bank::encode(read), kZabr, 10, 276, again, error)) << c.what;
+        EXPECT_EQ(again.programs[5].name, read.programs[5].name) << c.what << ": written back";
+    }
+}
+
 TEST(BankFileTest, RefusesBadFilesAndChangesNothing) {
     TestHost host;
     vst::AEffect* effect = host.load();

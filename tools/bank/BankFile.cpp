@@ -56,15 +56,15 @@ public:
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
+    // A terminated text in a field of `size` bytes. The last byte is the terminator's place
+    // even when a writer filled it: the text is at most size - 1 characters, as Writer::text
+    // writes it, so that a file read and written again holds the same text.
     std::string text(size_t size) {
         std::string s;
-        for (size_t i = 0; i < size; ++i, ++at) {
-            if (bytes[at] == 0) {
-                at += size - i;
-                return s;
-            }
-            s.push_back(static_cast<char>(bytes[at]));
+        for (size_t i = 0; i + 1 < size && bytes[at + i] != 0; ++i) {
+            s.push_back(static_cast<char>(bytes[at + i]));
         }
+        at += size;
         return s;
     }
     void skip(size_t n) { at += n; }
