@@ -25,7 +25,7 @@
 namespace {
 
 [[noreturn]] void broken(const char* promise) {
-    std::fprintf(stderr, "bank file: %s\n", promise);
+    std::fprintf(stderr, "finding: the bank file: %s\n", promise);
     std::abort();
 }
 
@@ -102,7 +102,7 @@ void check(const std::vector<uint8_t>& file, int32_t pluginId, int32_t numProgra
     }
     bank::Bank again;
     if (!bank::decode(written, pluginId, numPrograms, numParams, again, error)) {
-        std::fprintf(stderr, "refused: %s\n", error.c_str());
+        std::fprintf(stderr, "finding: refused: %s\n", error.c_str());
         broken("the bank written from a file it took is refused");
     }
     if (!same(again, read)) {

@@ -15,7 +15,7 @@
 namespace {
 
 [[noreturn]] void broken(const char* promise) {
-    std::fprintf(stderr, "settings file: %s\n", promise);
+    std::fprintf(stderr, "finding: the settings file: %s\n", promise);
     std::abort();
 }
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written = host::settingsText(read);
     host::HostSettings again = untouched();
     if (!host::parseSettings(written, again, error)) {
-        std::fprintf(stderr, "refused: %s\n", error.c_str());
+        std::fprintf(stderr, "finding: refused: %s\n", error.c_str());
         broken("the text written from settings it took is refused");
     }
     if (!(again == read)) {
