@@ -180,6 +180,49 @@ TEST(BankFileTest, RefusesBadFilesAndChangesNothing) {
     EXPECT_EQ(bank::encode(bank::capture(effect)), before) << "no program changed";
 }
 
+// The counts come from the plug-in's record, and a broken plug-in may declare any. A negative
+// count is refused before any size is reckoned from it: with -1 values a program would seem
+// 52 bytes long, with -14 none at all, and reading such programs ran past the file's end.
+TEST(BankFileTest, RefusesCountsNoPluginCanHave) {
+    auto header = [](int32_t count) {
+        const std::vector<uint8_t> golden = goldenBank(0);
+        std::vector<uint8_t> b(golden.begin(), golden.begin() + 156); // no room to read past
+        std::fill(b.begin() + 4, b.begin() + 8, 0); // sizeless, so only the counts decide
+        for (int i = 0; i < 4; ++i) {
+            b[24 + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (24 - 8 * i));
+        }
+        return b;
+    };
+    // A program of 52 bytes, as one of -1 values would be: its header, and 24 bytes of name.
+    std::vector<uint8_t> shortProgram = goldenBank(0);
+    shortProgram.erase(shortProgram.begin(), shortProgram.begin() + 156);
+    shortProgram.resize(52);
+    std::memcpy(&shortProgram[4], "\0\0\0\x2C", 4);
+    std::memcpy(&shortProgram[24], "\xFF\xFF\xFF\xFF", 4);
+    std::fill(shortProgram.begin() + 28, shortProgram.end(), 'x');
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t programs;
+        int32_t params;
+    };
+    std::vector<uint8_t> oneShortProgram = header(1);
+    oneShortProgram.insert(oneShortProgram.end(), shortProgram.begin(), shortProgram.end());
+    const Case cases[] = {
+        {"-1 values, a program of 52 bytes", oneShortProgram, 1, -1},
+        {"-14 values, a program of no bytes", header(1), 1, -14},
+        {"-1 programs", header(-1), -1, -14},
+    };
+    for (const Case& c : cases) {
+        bank::Bank read = knownBank(7);
+        std::string error;
+        EXPECT_FALSE(bank::decode(c.bytes, kZabr, c.programs, c.params, read, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(read.programs.size(), 10u) << c.what << ": the output is untouched";
+    }
+}
+
 TEST(BankFileTest, SavesThroughATemporaryFile) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zabrin-bank";
     std::filesystem::create_directories(dir);
