@@ -8,9 +8,10 @@
 // reserved bytes and a current program out of range are all read and written anew.
 //
 // Each input is read twice: for the plug-in's own shape (its ID, 10 programs of 276
-// values), as the host asks, and for the shape the file's header claims, so that small
-// banks of any shape are explored too. Any crash, sanitizer report or broken promise is a
-// finding.
+// values), as the host asks, and for the shape the file's header claims, so that banks of
+// other shapes are explored too, and the counts a broken plug-in may declare (negative
+// ones among them), since the host asks for what the plug-in's record says. Any crash, sanitizer
+// report or broken promise is a finding.
 #include "BankFile.h"
 #include "core/ParamIndex.h"
 #include "core/PerformerEffect.h"
@@ -113,8 +114,9 @@ void check(const std::vector<uint8_t>& file, int32_t pluginId, int32_t numProgra
     }
 }
 
-// The most values per program and programs per bank tried for the header's own shape; the
-// file's size bounds what is read anyway, this only keeps the counts near what hosts see.
+// The most values per program and programs per bank tried for the header's own shape: the
+// file's size bounds what a correct decoder reads, and these keep a wrong one from trying to
+// read gigabytes.
 constexpr int32_t kMostParams = 4096;
 constexpr int32_t kMostPrograms = 256;
 
@@ -137,8 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t numPrograms = bigEndianAt(file, kCountAt);
     const int32_t numParams =
         file.size() >= kFirstParamsAt + 4 ? bigEndianAt(file, kFirstParamsAt) : 0;
-    if (numPrograms >= 0 && numPrograms <= kMostPrograms && numParams >= 0 &&
-        numParams <= kMostParams &&
+    if (numPrograms <= kMostPrograms && numParams <= kMostParams &&
         (pluginId != core::kPluginUniqueId || numPrograms != core::kNumPrograms ||
          numParams != core::kNumParams)) {
         check(file, pluginId, numPrograms, numParams);
