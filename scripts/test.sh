@@ -118,22 +118,35 @@ if [[ -n "${built[native-tsan]:-}" ]]; then
     stage "native tests, TSan" "${norandom[@]}" ctest --preset native-tsan -j2
 fi
 
-# The host-call fuzzer for a minute, from the committed seed corpus (copied, so that what it
-# finds stays in build/).
+# The fuzzers for a minute in all, each from its committed seed corpus (copied, so that what
+# it finds, and an input that crashed it, stays in build/native-fuzz/): the host calls for
+# 40 s, then the standalone host's bank and settings files for 10 s each.
 fuzz() {
-    local dir="$root/build/native-fuzz"
-    rm -rf "$dir/corpus" && mkdir -p "$dir/corpus" && cp "$root"/tests/fuzz/corpus/* "$dir/corpus/" ||
-        return 1
-    echo "fuzzing for 60 s from the seed corpus; its figures follow when it ends"
+    echo "fuzzing for 60 s from the seed corpora; each fuzzer's figures follow when it ends"
     local status=0
-    (cd "$dir" && tests/fuzz/zabrin_fuzz_host -max_total_time=60 -max_len=1024 \
-        -print_final_stats=1 corpus >fuzz.log 2>&1) || status=$?
-    grep -E "^(Done|stat::number_of_executed_units|stat::peak_rss|SUMMARY)|ERROR|runtime error" \
-        "$dir/fuzz.log"
+    fuzz_one host 40 1024 corpus || status=1
+    fuzz_one bank 10 12000 corpus-bank || status=1
+    fuzz_one settings 10 512 corpus-settings || status=1
+    return "$status"
+}
+# fuzz_one NAME SECONDS MAX_LEN CORPUS: runs zabrin_fuzz_NAME on a fresh copy of
+# tests/fuzz/CORPUS, its log in build/native-fuzz/fuzz-NAME.log.
+fuzz_one() {
+    local name=$1 seconds=$2 max_len=$3 corpus=$4 dir="$root/build/native-fuzz" status=0
+    rm -rf "${dir:?}/$corpus" && mkdir -p "$dir/$corpus" &&
+        cp "$root/tests/fuzz/$corpus"/* "$dir/$corpus/" || return 1
+    echo "--- zabrin_fuzz_$name for $seconds s"
+    (cd "$dir" && "tests/fuzz/zabrin_fuzz_$name" -max_total_time="$seconds" -max_len="$max_len" \
+        -print_final_stats=1 "$corpus" >"fuzz-$name.log" 2>&1) || status=$?
+    local summary="^(Done|stat::number_of_executed_units|stat::peak_rss|SUMMARY|finding:)"
+    grep -E "$summary|ERROR|runtime error|Test unit written" "$dir/fuzz-$name.log"
+    if ((status != 0)); then
+        echo "zabrin_fuzz_$name failed (exit $status); its log: build/native-fuzz/fuzz-$name.log"
+    fi
     return "$status"
 }
 if [[ -n "${built[native-fuzz]:-}" ]]; then
-    stage "fuzzing host calls for 60 s, ASan+UBSan" fuzz
+    stage "fuzzing host calls and host files, 60 s, ASan+UBSan" fuzz
 fi
 
 # The release zip, packed from the two builds and checked: its files, their machine types,

@@ -105,6 +105,32 @@ TEST(BankFileTest, TakesABankWhoseSizeFieldIsZero) {
     EXPECT_EQ(bank::encode(read), goldenBank(2)) << "read as the same bank, written sized";
 }
 
+// A name field holds at most 27 characters and their terminator; whatever fills it, the name
+// read is one that writing the bank keeps, so a bank saved again reads back the same.
+TEST(BankFileTest, ReadsANameFieldAsANameItCanWriteBack) {
+    struct Case {
+        const char* what;
+        std::string field; // the 28 bytes of program 5's name
+        std::string name;
+    };
+    const Case cases[] = {
+        {"filled, no terminator", std::string(28, 'x'), std::string(27, 'x')},
+        {"27 characters", std::string(27, 'y') + '\0', std::string(27, 'y')},
+        {"bytes after the terminator", std::string("lead\0junk", 9) + std::string(19, 'z'), "lead"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = goldenBank(0);
+        std::memcpy(&file[156 + 1160 * 5 + 28], c.field.data(), 28);
+        bank::Bank read;
+        std::string error;
+        ASSERT_TRUE(bank::decode(file, kZabr, 10, 276, read, error)) << c.what << ": " << error;
+        EXPECT_EQ(read.programs[5].name, c.name) << c.what;
+        bank::Bank again;
+        ASSERT_TRUE(bank::decode(bank::encode(read), kZabr, 10, 276, again, error)) << c.what;
+        EXPECT_EQ(again.programs[5].name, read.programs[5].name) << c.what << ": written back";
+    }
+}
+
 TEST(BankFileTest, RefusesBadFilesAndChangesNothing) {
     TestHost host;
     vst::AEffect* effect = host.load();
@@ -152,6 +178,49 @@ TEST(BankFileTest, RefusesBadFilesAndChangesNothing) {
         EXPECT_EQ(read.currentProgram, 7) << c.what << ": the output is untouched";
     }
     EXPECT_EQ(bank::encode(bank::capture(effect)), before) << "no program changed";
+}
+
+// The counts come from the plug-in's record, and a broken plug-in may declare any. A negative
+// count is refused before any size is reckoned from it: with -1 values a program would seem
+// 52 bytes long, with -14 none at all, and reading such programs ran past the file's end.
+TEST(BankFileTest, RefusesCountsNoPluginCanHave) {
+    auto header = [](int32_t count) {
+        const std::vector<uint8_t> golden = goldenBank(0);
+        std::vector<uint8_t> b(golden.begin(), golden.begin() + 156); // no room to read past
+        std::fill(b.begin() + 4, b.begin() + 8, 0); // sizeless, so only the counts decide
+        for (int i = 0; i < 4; ++i) {
+            b[24 + i] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (24 - 8 * i));
+        }
+        return b;
+    };
+    // A program of 52 bytes, as one of -1 values would be: its header, and 24 bytes of name.
+    std::vector<uint8_t> shortProgram = goldenBank(0);
+    shortProgram.erase(shortProgram.begin(), shortProgram.begin() + 156);
+    shortProgram.resize(52);
+    std::memcpy(&shortProgram[4], "\0\0\0\x2C", 4);
+    std::memcpy(&shortProgram[24], "\xFF\xFF\xFF\xFF", 4);
+    std::fill(shortProgram.begin() + 28, shortProgram.end(), 'x');
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t programs;
+        int32_t params;
+    };
+    std::vector<uint8_t> oneShortProgram = header(1);
+    oneShortProgram.insert(oneShortProgram.end(), shortProgram.begin(), shortProgram.end());
+    const Case cases[] = {
+        {"-1 values, a program of 52 bytes", oneShortProgram, 1, -1},
+        {"-14 values, a program of no bytes", header(1), 1, -14},
+        {"-1 programs", header(-1), -1, -14},
+    };
+    for (const Case& c : cases) {
+        bank::Bank read = knownBank(7);
+        std::string error;
+        EXPECT_FALSE(bank::decode(c.bytes, kZabr, c.programs, c.params, read, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_EQ(read.programs.size(), 10u) << c.what << ": the output is untouched";
+    }
 }
 
 TEST(BankFileTest, SavesThroughATemporaryFile) {

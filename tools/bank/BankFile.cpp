@@ -56,15 +56,15 @@ public:
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
+    // A terminated text in a field of `size` bytes. The last byte is the terminator's place
+    // even when a writer filled it: the text is at most size - 1 characters, as Writer::text
+    // writes it, so that a file read and written again holds the same text.
     std::string text(size_t size) {
         std::string s;
-        for (size_t i = 0; i < size; ++i, ++at) {
-            if (bytes[at] == 0) {
-                at += size - i;
-                return s;
-            }
-            s.push_back(static_cast<char>(bytes[at]));
+        for (size_t i = 0; i + 1 < size && bytes[at + i] != 0; ++i) {
+            s.push_back(static_cast<char>(bytes[at + i]));
         }
+        at += size;
         return s;
     }
     void skip(size_t n) { at += n; }
@@ -119,6 +119,12 @@ std::vector<uint8_t> encode(const Bank& bank) {
 
 bool decode(const std::vector<uint8_t>& bytes, int32_t pluginId, int32_t numPrograms,
             int32_t numParams, Bank& bank, std::string& error) {
+    // The counts are the plug-in's own declaration, and a broken plug-in may declare any.
+    if (numPrograms < 0 || numParams < 0) {
+        error = "the plug-in declares " + std::to_string(numPrograms) + " programs of " +
+                std::to_string(numParams) + " parameters";
+        return false;
+    }
     Reader r(bytes);
     if (!r.has(kBankHeaderBytes)) {
         error = "the file is too short for a bank header";
@@ -148,12 +154,16 @@ bool decode(const std::vector<uint8_t>& bytes, int32_t pluginId, int32_t numProg
                 std::to_string(numPrograms);
         return false;
     }
-    const size_t programBytes = kProgramHeaderBytes + 4 * static_cast<size_t>(numParams);
+    // In 64 bits, and the programs counted by division, so that no declared count wraps a
+    // size (size_t has 32 bits in the 32-bit host).
+    const uint64_t programBytes = kProgramHeaderBytes + 4 * static_cast<uint64_t>(numParams);
+    const uint64_t programsBytes = r.remaining();
     // Some hosts write 0 for the bank's size: such a bank is taken when its programs fill
     // the rest of the file exactly (which the size would otherwise have said).
     const bool sizeMatches =
         size == 0 || (size > 0 && static_cast<size_t>(size) + 8 == bytes.size());
-    if (!sizeMatches || r.remaining() != programBytes * static_cast<size_t>(count)) {
+    if (!sizeMatches || programsBytes % programBytes != 0 ||
+        programsBytes / programBytes != static_cast<uint64_t>(count)) {
         error = "the file's size does not match its header: truncated or damaged";
         return false;
     }
@@ -169,7 +179,7 @@ bool decode(const std::vector<uint8_t>& bytes, int32_t pluginId, int32_t numProg
         r.i32(); // plug-in version
         const int32_t params = r.i32();
         if (programChunk != kChunkMagic || programMagic != kProgramMagic ||
-            programSize != static_cast<int32_t>(programBytes - 8)) {
+            static_cast<int64_t>(programSize) + 8 != static_cast<int64_t>(programBytes)) {
             error = "program " + std::to_string(n) + " is not a program of parameters";
             return false;
         }
