@@ -294,30 +294,29 @@ protected:
         XTestFakeButtonEvent(display, 1, False, 0);
         XSync(display, False);
     }
-    // Drags the sensitivity knob of the editor whose parent is at `origin` from its centre
-    // `dx` pixels across and 30 up, pausing for the window thread's tracking loop at each step;
-    // `whileHeld` runs before the button goes up. Then clicks the mouse switch and waits until
-    // it has changed: the window thread handles that click after the drag, so the drag is over.
-    void dragKnob(int dx, const std::function<void()>& whileHeld = {},
+    // Drags the sensitivity knob of the editor whose parent is at `origin` from its centre up
+    // and to the right onto the mouse switch (the knob turns to about 0.7), pausing for the
+    // window thread's tracking loop at each step; `whileHeld` runs before the button goes up.
+    // Then clicks the switch where the pointer is and waits until it has changed: the window
+    // thread handles that click after the drag, so the drag is over (and the pointer never
+    // left the drag's end, which the drag's last step may still read).
+    void dragKnob(const std::function<void()>& whileHeld = {},
                   std::pair<int, int> origin = {kParentX, kParentY},
                   LV2UI_Widget window = nullptr) {
-        const int x = origin.first + kSensitivityKnobX;
-        const int y = origin.second + kSensitivityKnobY;
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, 0);
+        XTestFakeMotionEvent(display, DefaultScreen(display), origin.first + kSensitivityKnobX,
+                             origin.second + kSensitivityKnobY, 0);
         XTestFakeButtonEvent(display, 1, True, 0);
         XSync(display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        XTestFakeMotionEvent(display, DefaultScreen(display), x + dx, y - 30, 0);
+        XTestFakeMotionEvent(display, DefaultScreen(display), origin.first + kMouseSwitchX,
+                             origin.second + kMouseSwitchY, 0);
         XSync(display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         if (whileHeld) {
             whileHeld();
         }
-        XTestFakeButtonEvent(display, 1, False, 0);
-        XSync(display, False);
         const unsigned long before = pixel(kMouseSwitchX, kMouseSwitchY, window);
-        XTestFakeMotionEvent(display, DefaultScreen(display), origin.first + kMouseSwitchX,
-                             origin.second + kMouseSwitchY, 0);
+        XTestFakeButtonEvent(display, 1, False, 0);
         XTestFakeButtonEvent(display, 1, True, 0);
         XTestFakeButtonEvent(display, 1, False, 0);
         XSync(display, False);
@@ -430,17 +429,17 @@ TEST_P(UiHostTest, AKnobDragReachesATouchHostAsGrabValueRelease) {
     struct Case {
         bool touch;
         bool idleWhileHeld;
-        int dx; // each drag moves the knob away from where the last one left it
         Heard whileHeld;
         Heard after;
     };
     const Case cases[] = {
-        {true, false, 30, {}, {"grab sensitivity", "sensitivity", "release sensitivity"}},
-        {true, true, -30, {"grab sensitivity", "sensitivity"}, {"release sensitivity"}},
-        {false, true, 30, {"sensitivity"}, {}},
+        {true, false, {}, {"grab sensitivity", "sensitivity", "release sensitivity"}},
+        {true, true, {"grab sensitivity", "sensitivity"}, {"release sensitivity"}},
+        {false, true, {"sensitivity"}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "touch " << c.touch << ", dx " << c.dx);
+        SCOPED_TRACE(::testing::Message()
+                     << "touch " << c.touch << ", idle while held " << c.idleWhileHeld);
         closeUi();
         offerTouch = c.touch;
         ASSERT_NE(openUi(), nullptr);
@@ -448,10 +447,11 @@ TEST_P(UiHostTest, AKnobDragReachesATouchHostAsGrabValueRelease) {
             const unsigned long p = pixel(kMouseSwitchX, kMouseSwitchY);
             return p == kSwitchOff || p == kSwitchOn;
         }));
+        portEvent("sensitivity", 0.25f); // the host's value, away from where the drag ends
         idle();
         host.heard.clear();
         Heard whileHeld;
-        dragKnob(c.dx, [&] {
+        dragKnob([&] {
             if (c.idleWhileHeld) {
                 EXPECT_TRUE(idleUntilHeard("sensitivity"));
                 whileHeld.swap(host.heard);
@@ -468,7 +468,7 @@ TEST_P(UiHostTest, CleanupLetsGoOfAHeldControl) {
     offerTouch = true;
     ASSERT_NE(openUi(), nullptr);
     ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff));
-    dragKnob(30, [&] { EXPECT_TRUE(idleUntilHeard("sensitivity")); });
+    dragKnob([&] { EXPECT_TRUE(idleUntilHeard("sensitivity")); });
     closeUi(); // the release was not told at an idle
     EXPECT_EQ(knobOnly(host.heard),
               (Heard{"grab sensitivity", "sensitivity", "release sensitivity"}));
@@ -571,7 +571,7 @@ TEST_P(UiInstanceTest, OnlyTheUiHoldingTheEditorTellsItsHostOfAGesture) {
     idleInterface->idle(second);
     host.heard.clear();
 
-    dragKnob(30, {}, {kOtherX, kOtherY}, otherWidget);
+    dragKnob({}, {kOtherX, kOtherY}, otherWidget);
     idle();
     idleInterface->idle(second);
     EXPECT_EQ(knobOnly(other.heard),
