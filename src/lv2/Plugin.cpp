@@ -114,8 +114,8 @@ Plugin* Plugin::create(double sampleRate, const LV2_Feature* const* features) {
 
 Plugin::~Plugin() = default;
 
-intptr_t Plugin::hostCallback(vst::AEffect* aeffect, int32_t opcode, int32_t, intptr_t, void* ptr,
-                              float) {
+intptr_t Plugin::hostCallback(vst::AEffect* aeffect, int32_t opcode, int32_t index, intptr_t,
+                              void* ptr, float) {
     // Until the constructor returns the record has no owner here: only the version is asked.
     auto* self = aeffect ? static_cast<Plugin*>(aeffect->user) : nullptr;
     switch (opcode) {
@@ -125,6 +125,16 @@ intptr_t Plugin::hostCallback(vst::AEffect* aeffect, int32_t opcode, int32_t, in
         return 1;
     case vst::audioMasterProcessEvents:
         return self && self->writeEvents(static_cast<const vst::VstEvents*>(ptr)) ? 1 : 0;
+    case vst::audioMasterBeginEdit:
+        if (self) {
+            self->editorGestures.begin(index);
+        }
+        return self ? 1 : 0;
+    case vst::audioMasterEndEdit:
+        if (self) {
+            self->editorGestures.end(index);
+        }
+        return self ? 1 : 0;
     default:
         return 0;
     }

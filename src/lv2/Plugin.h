@@ -4,16 +4,20 @@
 // through the VST host callback and goes into the output sequence as midi:MidiEvent atoms at
 // frame 0. `activate` and `deactivate` are the VST resume and suspend. The state extension
 // saves and restores the ten programs, their names and the current program's number; the
-// live values are the control ports, which the host saves and restores itself.
+// live values are the control ports, which the host saves and restores itself. The editor's
+// begin and end edit reach this object through the same callback and are kept for the LV2
+// editor that holds it (Gestures).
 //
 // Threads: `run` on the host's audio thread (no allocation, lock or system call beyond the
 // key reads); the rest in LV2's instantiation class, never during `run`. The host callback
 // writes into the output buffer only when it runs on the thread inside `run`: a call from any
-// other thread, or outside `run`, is refused.
+// other thread, or outside `run`, is refused. Begin and end edit come from the editor's
+// threads and only count, without waiting.
 #pragma once
 
 #include "core/ParamIndex.h"
 #include "core/PerformerEffectWithEditor.h"
+#include "lv2/Gestures.h"
 #include "lv2/PortTable.h"
 
 #include <lv2/atom/forge.h>
@@ -50,6 +54,9 @@ public:
     // `value`: an editor need not write it back. False before the first run (nothing is
     // known of the ports yet). Any thread.
     bool portHolds(int32_t index, float value) const;
+    // The gestures of the instance's editor (its begin and end edit), for the LV2 editor that
+    // holds it to tell its host.
+    Gestures& gestures() { return editorGestures; }
 
 private:
     explicit Plugin(LV2_URID_Map* map);
@@ -80,6 +87,7 @@ private:
     std::vector<ControlPort> ports;
     float minimum[core::kNumParams];
     float maximum[core::kNumParams];
+    Gestures editorGestures; // before the object, whose editor reports into it
     std::unique_ptr<core::PerformerEffectWithEditor> effect;
     double rate = 48000.0;
 

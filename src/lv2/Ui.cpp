@@ -27,10 +27,28 @@ const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* u
     return nullptr;
 }
 
-// The UI's own plug-in object answers the version and nothing else: its automation is read
-// back from its values at the host's idle, and it never plays.
-intptr_t ownObjectCallback(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == vst::audioMasterVersion ? kHostVstVersion : 0;
+// The UI's own plug-in object answers the version and counts its editor's gestures (the
+// record's user is the UI's Gestures); its automation is read back from its values at the
+// host's idle, and it never plays.
+intptr_t ownObjectCallback(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t, void*,
+                           float) {
+    auto* gestures = effect ? static_cast<Gestures*>(effect->user) : nullptr;
+    switch (opcode) {
+    case vst::audioMasterVersion:
+        return kHostVstVersion;
+    case vst::audioMasterBeginEdit:
+        if (gestures) {
+            gestures->begin(index);
+        }
+        return gestures ? 1 : 0;
+    case vst::audioMasterEndEdit:
+        if (gestures) {
+            gestures->end(index);
+        }
+        return gestures ? 1 : 0;
+    default:
+        return 0;
+    }
 }
 
 } // namespace
@@ -50,18 +68,27 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
         new Ui(access ? static_cast<Plugin*>(access->data) : nullptr, write, controller));
     if (!ui->instance) {
         ui->own = std::make_unique<core::PerformerEffectWithEditor>(&ownObjectCallback);
+        ui->own->getAeffect()->user = &ui->ownGestures;
+    }
+    if (const LV2_Feature* touch = findFeature(features, LV2_UI__touch)) {
+        const auto* host = static_cast<const LV2UI_Touch*>(touch->data);
+        ui->touch = host && host->touch ? host : nullptr;
     }
     core::PerformerEffectWithEditor& effect = ui->effect();
     editor::PerformerEditor* editor = effect.performerEditor();
     if (!editor) {
         return nullptr;
     }
+    Gestures& gestures = ui->gestures();
     for (int32_t i = 0; i < core::kNumParams; ++i) {
         ui->known[i] = effect.getParameter(i);
+        // Counted before the editor opens: whatever it reports from then on is news.
+        ui->begunSeen[i] = gestures.begun(i);
     }
     if (!editor->open(parent->data)) {
         return nullptr;
     }
+    gestures.claim(ui.get());
     ui->window = effect.getEditorWindow();
     *widget = ui->window;
     if (const LV2_Feature* resize = findFeature(features, LV2_UI__resize)) {
@@ -76,6 +103,12 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
 }
 
 Ui::~Ui() {
+    for (int32_t i = 0; i < core::kNumParams; ++i) {
+        if (grabbed[i]) {
+            tellTouch(i, false);
+        }
+    }
+    gestures().disown(this);
     editor::PerformerEditor* editor = effect().performerEditor();
     if (!editor) {
         return;
@@ -91,6 +124,15 @@ Ui::~Ui() {
 
 core::PerformerEffectWithEditor& Ui::effect() const {
     return instance ? instance->performer() : *own;
+}
+
+Gestures& Ui::gestures() {
+    return instance ? instance->gestures() : ownGestures;
+}
+
+void Ui::tellTouch(int32_t index, bool grab) {
+    grabbed[index] = grab;
+    touch->touch(touch->handle, kFirstControlPort + static_cast<uint32_t>(index), grab);
 }
 
 bool Ui::hostHolds(int32_t index, float value) const {
@@ -125,17 +167,31 @@ int Ui::idle() {
     if (editor::PerformerEditor* editor = e.performerEditor()) {
         editor->idle();
     }
+    Gestures& g = gestures();
+    // Only the UI that holds the editor tells its host of gestures; one that lost it lets go.
+    const bool tells = touch && g.ownedBy(this);
     for (int32_t i = 0; i < core::kNumParams; ++i) {
+        // In this order, so that the value holds all that the gestures counted as ended set,
+        // and a value set in a gesture comes with that gesture counted as begun.
+        const uint32_t ended = g.ended(i);
         const float live = e.getParameter(i);
-        if (live == known[i] || std::isnan(live)) {
-            continue;
+        const uint32_t begun = g.begun(i);
+        if (tells && begun != begunSeen[i] && !grabbed[i]) {
+            tellTouch(i, true);
         }
-        const bool held = instance && instance->portHolds(i, live);
-        known[i] = live;
-        if (!held) {
-            write(controller, kFirstControlPort + static_cast<uint32_t>(i), sizeof live,
-                  kFloatProtocol, &live);
+        if (live != known[i] && !std::isnan(live)) {
+            const bool held = instance && instance->portHolds(i, live);
+            known[i] = live;
+            if (!held) {
+                write(controller, kFirstControlPort + static_cast<uint32_t>(i), sizeof live,
+                      kFloatProtocol, &live);
+            }
         }
+        // A gesture still open stays held, though others ended since the last idle.
+        if (grabbed[i] && (begun == ended || !tells)) {
+            tellTouch(i, false);
+        }
+        begunSeen[i] = begun;
     }
     return 0;
 }

@@ -14,12 +14,20 @@
 // heard of yet wins over a port_event that crosses it; a value the host already holds (run
 // applied the port) is not written back.
 //
+// Where the host offers ui:touch, the UI that holds the editor also tells it when the user
+// takes hold of a control and lets go (the begin and end edit that a VST host gets), at the
+// same idle and in order with the values: grab, the gesture's value, release, even when the
+// whole gesture fell between two idles. A UI that loses the editor to another UI of the same
+// instance lets go of what it still holds, and so does one that is cleaned up.
+//
 // Threads: the host's UI thread, all of it (instantiate, port_event, idle, cleanup); the
-// editor's window thread runs beside it as it does under a VST host.
+// editor's window thread runs beside it as it does under a VST host, and counts its gestures
+// into Gestures without waiting for this one.
 #pragma once
 
 #include "core/ParamIndex.h"
 #include "core/PerformerEffectWithEditor.h"
+#include "lv2/Gestures.h"
 #include "lv2/PortTable.h"
 
 #include <lv2/core/lv2.h>
@@ -54,16 +62,24 @@ private:
     Ui(Plugin* instance, LV2UI_Write_Function write, LV2UI_Controller controller);
 
     core::PerformerEffectWithEditor& effect() const;
+    Gestures& gestures();
     // Whether the host's port `index` holds `value` as far as this UI can tell.
     bool hostHolds(int32_t index, float value) const;
+    // Tells the host (ui:touch) that the user took hold of parameter `index` or let it go.
+    void tellTouch(int32_t index, bool grabbed);
 
-    Plugin* instance;                                     // instance-access; else null
+    Plugin* instance;     // instance-access; else null
+    Gestures ownGestures; // the own object's editor's, before the object that reports into it
     std::unique_ptr<core::PerformerEffectWithEditor> own; // without instance-access
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     std::vector<ControlPort> ports;
+    const LV2UI_Touch* touch = nullptr;
     float known[core::kNumParams] = {}; // each port's value as last heard or written here
-    void* window = nullptr;             // the editor's window this UI opened
+    // The gestures begun as counted at the last idle, and the ports the host was told are held.
+    uint32_t begunSeen[core::kNumParams] = {};
+    bool grabbed[core::kNumParams] = {};
+    void* window = nullptr; // the editor's window this UI opened
 };
 
 } // namespace lv2

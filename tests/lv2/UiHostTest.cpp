@@ -1,8 +1,8 @@
 // The LV2 editor in a host of our own, without lilv or suil: the bundle's binary dlopened as
 // a host loads it, the plug-in instantiated with every port connected, and the UI instantiated
-// into a window of the test's on the test display, with instance-access and without. The
-// test's thread is the host's UI thread; XTest clicks the editor; the window's pixels are
-// read back.
+// into a window of the test's on the test display, with instance-access and without, and with
+// ui:touch or without. The test's thread is the host's UI thread; XTest clicks and drags the
+// editor; the window's pixels are read back.
 #include "lv2/PortTable.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,8 @@ constexpr int kPianoC3Y = 200;
 constexpr int kPianoE3X = 269; // the upper section of note 64
 constexpr int kKeySX = 190;    // computer key S: its button, which selects it for learning
 constexpr int kKeySY = 88;
+constexpr int kSensitivityKnobX = 474; // the centre of the mouse sensitivity's knob
+constexpr int kSensitivityKnobY = 64;
 constexpr unsigned long kSwitchOff = 0x800000;
 constexpr unsigned long kSwitchOn = 0xFF0000;
 
@@ -118,6 +120,40 @@ void PrintTo(const Write& w, std::ostream* out) {
     *out << "port " << w.port << " = " << w.value;
 }
 
+// What a host hears from one UI, in order: a written port by its symbol ("sensitivity"),
+// and ui:touch's "grab sensitivity" and "release sensitivity".
+struct Listener {
+    explicit Listener(const std::vector<lv2::ControlPort>& controlPorts) : ports(controlPorts) {}
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    std::string symbol(uint32_t port) const {
+        return port >= 1 && port - 1 < ports.size() ? ports[port - 1].symbol
+                                                    : "port " + std::to_string(port);
+    }
+    static void write(LV2UI_Controller controller, uint32_t port, uint32_t, uint32_t, const void*) {
+        auto* self = static_cast<Listener*>(controller);
+        self->heard.push_back(self->symbol(port));
+    }
+    static void touch(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
+        auto* self = static_cast<Listener*>(handle);
+        self->heard.push_back((grabbed ? "grab " : "release ") + self->symbol(port));
+    }
+
+    const std::vector<lv2::ControlPort>& ports;
+    std::vector<std::string> heard;
+    LV2UI_Touch touchHost{this, &touch};
+    LV2_Feature feature{LV2_UI__touch, &touchHost};
+};
+using Heard = std::vector<std::string>;
+
+// What was heard but the mouse switch, which the drags below click to know they are over (it
+// is written in port order at the same idle, or not at all where the host holds it already).
+Heard knobOnly(Heard heard) {
+    heard.erase(std::remove(heard.begin(), heard.end(), "mouse_on"), heard.end());
+    return heard;
+}
+
 class UiHostTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -188,6 +224,9 @@ protected:
             accessFeature.data = instance;
             features.push_back(&accessFeature);
         }
+        if (offerTouch) {
+            features.push_back(&host.feature);
+        }
         features.push_back(nullptr);
         widget = nullptr;
         ui = binary().ui->instantiate(binary().ui, pluginUri, ZABRIN_LV2_BUNDLE "/", &writeTo, this,
@@ -222,9 +261,9 @@ protected:
         return 0;
     }
 
-    unsigned long pixel(int x, int y) {
-        XImage* image =
-            XGetImage(display, reinterpret_cast<::Window>(widget), x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long pixel(int x, int y, LV2UI_Widget window = nullptr) {
+        XImage* image = XGetImage(display, reinterpret_cast<::Window>(window ? window : widget), x,
+                                  y, 1, 1, AllPlanes, ZPixmap);
         if (!image) {
             return ~0ul;
         }
@@ -255,6 +294,43 @@ protected:
         XTestFakeButtonEvent(display, 1, False, 0);
         XSync(display, False);
     }
+    // Drags the sensitivity knob of the editor whose parent is at `origin` from its centre up
+    // and to the right onto the mouse switch (the knob turns to about 0.7), pausing for the
+    // window thread's tracking loop at each step; `whileHeld` runs before the button goes up.
+    // Then clicks the switch where the pointer is and waits until it has changed: the window
+    // thread handles that click after the drag, so the drag is over (and the pointer never
+    // left the drag's end, which the drag's last step may still read).
+    void dragKnob(const std::function<void()>& whileHeld = {},
+                  std::pair<int, int> origin = {kParentX, kParentY},
+                  LV2UI_Widget window = nullptr) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), origin.first + kSensitivityKnobX,
+                             origin.second + kSensitivityKnobY, 0);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        XTestFakeMotionEvent(display, DefaultScreen(display), origin.first + kMouseSwitchX,
+                             origin.second + kMouseSwitchY, 0);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (whileHeld) {
+            whileHeld();
+        }
+        const unsigned long before = pixel(kMouseSwitchX, kMouseSwitchY, window);
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XSync(display, False);
+        EXPECT_TRUE(waitFor([&] { return pixel(kMouseSwitchX, kMouseSwitchY, window) != before; }))
+            << "the click after the drag was not handled";
+    }
+    // Idles until the host has heard `what` from the UI.
+    bool idleUntilHeard(const std::string& what) {
+        return waitFor([&] {
+            idle();
+            return std::find(host.heard.begin(), host.heard.end(), what) != host.heard.end();
+        });
+    }
+
     std::vector<Write> takeWrites() {
         std::vector<Write> taken;
         taken.swap(writes);
@@ -267,6 +343,7 @@ protected:
         EXPECT_EQ(size, sizeof(float));
         EXPECT_EQ(protocol, 0u);
         self->writes.push_back({port, *static_cast<const float*>(buffer)});
+        Listener::write(&self->host, port, size, protocol, buffer);
     }
     static int resizeTo(LV2UI_Feature_Handle handle, int width, int height) {
         static_cast<UiHostTest*>(handle)->resized = {width, height};
@@ -285,6 +362,8 @@ protected:
     LV2UI_Widget widget = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     std::vector<Write> writes;
+    bool offerTouch = false; // the host's ui:touch, for the next openUi
+    Listener host{ports};
     std::pair<int, int> resized{0, 0};
     LV2UI_Resize resize{this, &resizeTo};
     LV2_Feature parentFeature{LV2_UI__parent, nullptr};
@@ -341,6 +420,58 @@ TEST_P(UiHostTest, ANoteLearnedFromThePianoIsWrittenToTheKeysPort) {
         }
         return std::find(all.begin(), all.end(), Write{port("key_s_note"), 64.0f}) != all.end();
     })) << ::testing::PrintToString(all);
+}
+
+// A knob's gesture reaches a host that offers ui:touch as grab, the value, release, in that
+// order, whether the host idles while the knob is held or only after the whole drag; a host
+// without ui:touch hears the values alone.
+TEST_P(UiHostTest, AKnobDragReachesATouchHostAsGrabValueRelease) {
+    struct Case {
+        bool touch;
+        bool idleWhileHeld;
+        Heard whileHeld;
+        Heard after;
+    };
+    const Case cases[] = {
+        {true, false, {}, {"grab sensitivity", "sensitivity", "release sensitivity"}},
+        {true, true, {"grab sensitivity", "sensitivity"}, {"release sensitivity"}},
+        {false, true, {"sensitivity"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "touch " << c.touch << ", idle while held " << c.idleWhileHeld);
+        closeUi();
+        offerTouch = c.touch;
+        ASSERT_NE(openUi(), nullptr);
+        ASSERT_TRUE(waitFor([&] {
+            const unsigned long p = pixel(kMouseSwitchX, kMouseSwitchY);
+            return p == kSwitchOff || p == kSwitchOn;
+        }));
+        portEvent("sensitivity", 0.25f); // the host's value, away from where the drag ends
+        idle();
+        host.heard.clear();
+        Heard whileHeld;
+        dragKnob([&] {
+            if (c.idleWhileHeld) {
+                EXPECT_TRUE(idleUntilHeard("sensitivity"));
+                whileHeld.swap(host.heard);
+            }
+        });
+        idle();
+        EXPECT_EQ(whileHeld, c.whileHeld);
+        EXPECT_EQ(knobOnly(host.heard), c.after);
+    }
+}
+
+// A UI cleaned up while its host was told that a control is held lets go of it first.
+TEST_P(UiHostTest, CleanupLetsGoOfAHeldControl) {
+    offerTouch = true;
+    ASSERT_NE(openUi(), nullptr);
+    ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff));
+    dragKnob([&] { EXPECT_TRUE(idleUntilHeard("sensitivity")); });
+    closeUi(); // the release was not told at an idle
+    EXPECT_EQ(knobOnly(host.heard),
+              (Heard{"grab sensitivity", "sensitivity", "release sensitivity"}));
 }
 
 TEST_P(UiHostTest, CleanupLeavesNoThreadOrConnection) {
@@ -408,6 +539,48 @@ TEST_P(UiInstanceTest, AClickBeforeTheFirstRunReachesThePort) {
     ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOn));
     idle();
     EXPECT_EQ(takeWrites(), (std::vector<Write>{{port("mouse_on"), 1.0f}}));
+}
+
+// Two UIs of one instance, each of a host with ui:touch: the editor is the second's, and only
+// its host hears the gesture; both hear the values, since both follow the instance.
+TEST_P(UiInstanceTest, OnlyTheUiHoldingTheEditorTellsItsHostOfAGesture) {
+    offerTouch = true;
+    ASSERT_NE(openUi(), nullptr);
+    ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff));
+
+    constexpr int kOtherX = kParentX;
+    constexpr int kOtherY = kParentY + kHeight + 40;
+    const ::Window otherParent = XCreateSimpleWindow(display, DefaultRootWindow(display), kOtherX,
+                                                     kOtherY, kWidth, kHeight, 0, 0, 0x808080);
+    XMapWindow(display, otherParent);
+    XSync(display, False);
+    Listener other(ports);
+    LV2_Feature otherParentFeature{LV2_UI__parent,
+                                   reinterpret_cast<void*>(static_cast<uintptr_t>(otherParent))};
+    LV2_Feature access{LV2_INSTANCE_ACCESS_URI, instance};
+    const LV2_Feature* features[] = {&urids.feature, &idleFeature,   &otherParentFeature,
+                                     &access,        &other.feature, nullptr};
+    LV2UI_Widget otherWidget = nullptr;
+    LV2UI_Handle second =
+        binary().ui->instantiate(binary().ui, "urn:zabrin:plugin", ZABRIN_LV2_BUNDLE "/",
+                                 &Listener::write, &other, &otherWidget, features);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(
+        waitFor([&] { return pixel(kMouseSwitchX, kMouseSwitchY, otherWidget) == kSwitchOff; }));
+    idle();
+    idleInterface->idle(second);
+    host.heard.clear();
+
+    dragKnob({}, {kOtherX, kOtherY}, otherWidget);
+    idle();
+    idleInterface->idle(second);
+    EXPECT_EQ(knobOnly(other.heard),
+              (Heard{"grab sensitivity", "sensitivity", "release sensitivity"}));
+    EXPECT_EQ(knobOnly(host.heard), Heard{"sensitivity"});
+
+    binary().ui->cleanup(second);
+    XDestroyWindow(display, otherParent);
+    XSync(display, False);
 }
 
 INSTANTIATE_TEST_SUITE_P(InstanceAccess, UiInstanceTest, ::testing::Values(true));

@@ -122,7 +122,8 @@ print(f"check-bundle: {len(controls)} control input ports, {len(atom_out)} atom 
 sys.exit(1 if problems else 0)
 PY
 
-# What lv2info leaves out: the atom port's event type, and the menus' labelled entries.
+# What lv2info leaves out: the atom port's event type, the menus' labelled entries and the
+# editor's features.
 sordi "file://$bundle/zabrin.ttl" >zabrin.nt 2>/dev/null || fail "sordi cannot read zabrin.ttl"
 grep -q '<http://lv2plug.in/ns/ext/atom#supports> <http://lv2plug.in/ns/ext/midi#MidiEvent>' \
     zabrin.nt || fail "the output port does not carry midi:MidiEvent"
@@ -130,6 +131,9 @@ enumerations=$(grep -c '<http://lv2plug.in/ns/lv2core#portProperty> <http://lv2p
 ((enumerations == 4)) || fail "$enumerations enumeration ports, not the 4 axis menus"
 grep -q '<http://www.w3.org/2000/01/rdf-schema#label> "bend"' zabrin.nt ||
     fail "the axis menus have no labelled entries"
+# The editor's optional features as a host reads them: ui:touch among them (gestures).
+grep -q '^<urn:zabrin:ui> <http://lv2plug.in/ns/lv2core#optionalFeature> <http://lv2plug.in/ns/extensions/ui#touch>' \
+    zabrin.nt || fail "the editor does not offer ui:touch"
 
 if ((failures)); then
     echo "check-bundle: $failures failure(s)"
