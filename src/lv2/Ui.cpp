@@ -187,8 +187,11 @@ int Ui::idle() {
                       kFloatProtocol, &live);
             }
         }
-        // A gesture still open stays held, though others ended since the last idle.
-        if (grabbed[i] && (begun == ended || !tells)) {
+        // A gesture still open stays held, though others ended since the last idle. Compared
+        // as a difference, so that counters that wrapped, or an end the editor reported
+        // without its begin, still let go.
+        const bool open = static_cast<int32_t>(begun - ended) > 0;
+        if (grabbed[i] && (!open || !tells)) {
             tellTouch(i, false);
         }
         begunSeen[i] = begun;
