@@ -2,8 +2,8 @@
 // ChildWindow.cpp makes and destroys with the window and its surface, and into which
 // WindowEvents.cpp notes paint areas and clicks from the connection's events.
 //
-// Threads: under WindowLock (the window thread, or a host's thread that opens, idles or
-// closes the editor).
+// Threads: changed under WindowLock only (the window thread, or a host's thread that opens,
+// idles or closes the editor).
 #pragma once
 
 #include "platform/ChildWindow.h"
