@@ -368,6 +368,32 @@ Ending runChild(const std::vector<std::string>& arguments,
 
 // --- The tests ---------------------------------------------------------------------------
 
+// The host of a habit that runs in this process: its own connection with its window, the
+// user's hands (a second connection that moves the pointer, presses buttons and reads the
+// screen), and an instance of the library, switched on. What a test adds after it (the
+// audio thread, the user's thread) goes first; then the instance, before its library.
+struct InProcessHost {
+    Connection hostConnection = connect();
+    Connection handsConnection = connect();
+    ::Display* host = hostConnection.get();
+    ::Display* hands = handsConnection.get();
+    ::Window parent = 0;
+    x11_test::PluginLibrary library;
+    std::unique_ptr<Plugin> plugin;
+
+    // The host's window at (x, y), the library loaded and the instance switched on; a fatal
+    // failure of the test when any of it cannot be had (ASSERT_NO_FATAL_FAILURE around it).
+    void start(int x = kParentX, int y = kParentY) {
+        ASSERT_TRUE(host && hands);
+        parent = makeParent(host, x, y, kParentBackground);
+        std::string error;
+        ASSERT_TRUE(library.open(kLibraryPath, error)) << error;
+        plugin = std::make_unique<Plugin>(library.vstPluginMain());
+        ASSERT_TRUE(plugin->made());
+        plugin->switchOn();
+    }
+};
+
 TEST(HostHabits, UnloadLeavesNoErrorHandler) {
     const Ending ending = runChild({"error-trap"});
     EXPECT_TRUE(ending.exitedWith(0)) << ending.describe();
@@ -379,32 +405,26 @@ TEST(HostHabits, EditorOpenWithoutAWindowAnswersZero) {
     EXPECT_TRUE(noServer.exitedWith(0)) << "DISPLAY names no server: " << noServer.describe();
 
     // A parent that is no window (the host destroyed it), and none at all.
-    const Connection connection = connect();
-    ::Display* host = connection.get();
+    InProcessHost session;
+    ::Display* host = session.host;
     ASSERT_NE(host, nullptr);
     const ::Window destroyed = makeParent(host, kParentX, kParentY, kParentBackground);
     XDestroyWindow(host, destroyed);
     XSync(host, False);
-    const ::Window parent = makeParent(host, kParentX, kParentY, kParentBackground);
-    x11_test::PluginLibrary library;
-    std::string error;
-    ASSERT_TRUE(library.open(kLibraryPath, error)) << error;
-    {
-        Plugin plugin(library.vstPluginMain());
-        ASSERT_TRUE(plugin.made());
-        plugin.switchOn();
-        EXPECT_EQ(plugin.openEditor(destroyed), 0) << "a destroyed parent";
-        EXPECT_EQ(plugin.openEditor(0), 0) << "no parent";
-        // A refusal leaves nothing open: the next open into a real window shows the editor.
-        EXPECT_EQ(plugin.openEditor(parent), 1);
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                plugin.dispatch(vst::effEditIdle);
-                return paintedShare(host, parent, kParentBackground) > 0.9;
-            },
-            2000ms));
-        plugin.dispatch(vst::effEditClose);
-    }
+    ASSERT_NO_FATAL_FAILURE(session.start());
+    const ::Window parent = session.parent;
+    Plugin& plugin = *session.plugin;
+    EXPECT_EQ(plugin.openEditor(destroyed), 0) << "a destroyed parent";
+    EXPECT_EQ(plugin.openEditor(0), 0) << "no parent";
+    // A refusal leaves nothing open: the next open into a real window shows the editor.
+    EXPECT_EQ(plugin.openEditor(parent), 1);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            plugin.dispatch(vst::effEditIdle);
+            return paintedShare(host, parent, kParentBackground) > 0.9;
+        },
+        2000ms));
+    plugin.dispatch(vst::effEditClose);
 }
 
 TEST(HostHabits, LoadOpenUnloadCyclesKeepSocketsFlat) {
@@ -509,18 +529,11 @@ class EditorPaintsAndPlaysWithoutIdle : public ::testing::TestWithParam<IdleRate
 
 TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     const int hertz = GetParam().hertz;
-    const Connection hostConnection = connect();
-    const Connection handsConnection = connect();
-    ::Display* host = hostConnection.get();
-    ::Display* hands = handsConnection.get();
-    ASSERT_TRUE(host && hands);
-    const ::Window parent = makeParent(host, kParentX, kParentY, kParentBackground);
-    x11_test::PluginLibrary library;
-    std::string error;
-    ASSERT_TRUE(library.open(kLibraryPath, error)) << error;
-    Plugin plugin(library.vstPluginMain());
-    ASSERT_TRUE(plugin.made());
-    plugin.switchOn();
+    InProcessHost session;
+    ASSERT_NO_FATAL_FAILURE(session.start());
+    ::Display* hands = session.hands;
+    const ::Window parent = session.parent;
+    Plugin& plugin = *session.plugin;
     Audio audio({&plugin});
 
     // The editor shown by a host that idles it as fast as it can, twice: the first showing
@@ -667,18 +680,11 @@ INSTANTIATE_TEST_SUITE_P(HostHabits, EditorPaintsAndPlaysWithoutIdle,
 // its note-off in a later audio block than its Note On (a synthesizer may drop a note that
 // ends where it starts).
 TEST(HostHabits, QuickClickPlaysANoteOfAtLeastABlock) {
-    const Connection hostConnection = connect();
-    const Connection handsConnection = connect();
-    ::Display* host = hostConnection.get();
-    ::Display* hands = handsConnection.get();
-    ASSERT_TRUE(host && hands);
-    const ::Window parent = makeParent(host, kParentX, kParentY, kParentBackground);
-    x11_test::PluginLibrary library;
-    std::string error;
-    ASSERT_TRUE(library.open(kLibraryPath, error)) << error;
-    Plugin plugin(library.vstPluginMain());
-    ASSERT_TRUE(plugin.made());
-    plugin.switchOn();
+    InProcessHost session;
+    ASSERT_NO_FATAL_FAILURE(session.start());
+    ::Display* hands = session.hands;
+    const ::Window parent = session.parent;
+    Plugin& plugin = *session.plugin;
     Audio audio({&plugin});
     ASSERT_EQ(plugin.openEditor(parent), 1);
 
@@ -731,11 +737,9 @@ void PrintTo(const MenuPlace& c, std::ostream* out) {
 class AxisMenuClickAtScreenEdgeChoosesNothing : public ::testing::TestWithParam<MenuPlace> {};
 
 TEST_P(AxisMenuClickAtScreenEdgeChoosesNothing, AtPlace) {
-    const Connection hostConnection = connect();
-    const Connection handsConnection = connect();
-    ::Display* host = hostConnection.get();
-    ::Display* hands = handsConnection.get();
-    ASSERT_TRUE(host && hands);
+    InProcessHost session;
+    ::Display* hands = session.hands;
+    ASSERT_TRUE(session.host && hands);
     ASSERT_EQ(shownPopup(hands), 0u) << "a popup was up before the test";
     const int screenWidth = DisplayWidth(hands, DefaultScreen(hands));
     const int screenHeight = DisplayHeight(hands, DefaultScreen(hands));
@@ -745,13 +749,9 @@ TEST_P(AxisMenuClickAtScreenEdgeChoosesNothing, AtPlace) {
     const int parentY = screenHeight - kAxisMenuBottom;
     const int clickX = parentX + kAxisMenuX;
     const int clickY = parentY + kAxisMenuY;
-    const ::Window parent = makeParent(host, parentX, parentY, kParentBackground);
-    x11_test::PluginLibrary library;
-    std::string error;
-    ASSERT_TRUE(library.open(kLibraryPath, error)) << error;
-    Plugin plugin(library.vstPluginMain());
-    ASSERT_TRUE(plugin.made());
-    plugin.switchOn();
+    ASSERT_NO_FATAL_FAILURE(session.start(parentX, parentY));
+    const ::Window parent = session.parent;
+    Plugin& plugin = *session.plugin;
     const int32_t axis = plugin.findParameter("leftY");
     ASSERT_GE(axis, 0);
     ASSERT_EQ(plugin.openEditor(parent), 1);

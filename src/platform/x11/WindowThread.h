@@ -34,7 +34,7 @@ public:
     ModalScope& operator=(const ModalScope&) = delete;
 };
 
-// What a round of the window thread does, under WindowLock (ChildWindow.cpp): the pending
+// What a round of the window thread does, under WindowLock (WindowEvents.cpp): the pending
 // events, paints and clicks of the editor windows, and with `timer` each window's timer.
 void runWindows(bool timer);
 // Paints what the windows have pending, without handing on clicks. Under WindowLock.
