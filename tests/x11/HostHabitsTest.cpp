@@ -635,6 +635,12 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     // in all here, and a tap of the editor 500 samples with other builds running); their
     // median gets one block. A tap cut to nothing errs by its whole 60 ms (2880 samples).
     constexpr double kTapBound = kBlockSize + 0.010 * kSampleRate;
+    // Now and then a machine holds one of the threads (the test's own, the server, the
+    // window thread or the audio thread) for 30 ms or more: a sanitizer build on two cores
+    // did so once in some 700 taps. So two taps of the thirty may miss the bound. A tap
+    // without its note or its Note Off is never excused: an editor that waits for the host's
+    // idle plays none at all when the host never idles it.
+    constexpr int kTapsAllowedOut = 2;
     int missing = 0;
     int within = 0;
     double worst = 0.0;
@@ -665,8 +671,9 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
         << "painted " << paintMs << " ms after the open; idled at once, " << immediatePaintMs
         << " ms";
     EXPECT_TRUE(clickMs >= 0.0 && clickMs <= 50.0) << "click heard after " << clickMs << " ms";
-    EXPECT_EQ(within, kTaps) << "worst error " << worst << " samples, " << missing
-                             << " taps played nothing";
+    EXPECT_GE(within, kTaps - kTapsAllowedOut)
+        << "worst error " << worst << " samples, " << missing << " taps played nothing";
+    EXPECT_EQ(missing, 0) << "taps without their note, or without its Note Off";
     EXPECT_LE(median, kBlockSize) << "the taps' median error in samples";
 }
 
