@@ -164,32 +164,12 @@ std::vector<Automation> Plugin::automations() {
     return automated;
 }
 
-Audio::Audio(std::vector<Plugin*> list) : plugins(std::move(list)) {
-    thread = std::thread([this] {
-        const auto period = std::chrono::microseconds(
-            static_cast<int64_t>(1e6 * kBlockSize / static_cast<double>(kSampleRate)));
-        auto next = Clock::now();
-        while (running.load(std::memory_order_acquire)) {
-            for (Plugin* plugin : plugins) {
-                plugin->process();
-            }
-            count.fetch_add(1, std::memory_order_acq_rel);
-            next += period;
-            std::this_thread::sleep_until(next);
-        }
-    });
-}
-
-Audio::~Audio() {
-    stop();
-}
-
-void Audio::stop() {
-    running.store(false, std::memory_order_release);
-    if (thread.joinable()) {
-        thread.join();
-    }
-}
+Audio::Audio(std::vector<Plugin*> plugins)
+    : AudioThread([plugins] {
+          for (Plugin* plugin : plugins) {
+              plugin->process();
+          }
+      }) {}
 
 ::Window makeParent(::Display* display, int x, int y, unsigned long background) {
     const ::Window window =

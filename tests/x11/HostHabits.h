@@ -93,20 +93,9 @@ private:
 };
 
 // The host's audio thread: a block for each plug-in every 256 frames at 48 kHz.
-class Audio {
+class Audio : public x11_test::AudioThread {
 public:
     explicit Audio(std::vector<Plugin*> plugins);
-    ~Audio(); // stops
-    Audio(const Audio&) = delete;
-    Audio& operator=(const Audio&) = delete;
-    void stop();
-    uint64_t blocks() const { return count.load(std::memory_order_acquire); }
-
-private:
-    std::vector<Plugin*> plugins;
-    std::atomic<bool> running{true};
-    std::atomic<uint64_t> count{0};
-    std::thread thread;
 };
 
 // --- The host's X side -------------------------------------------------------------------

@@ -216,15 +216,20 @@ intptr_t PluginInstance::close() {
     return answer;
 }
 
-AudioThread::AudioThread(std::vector<PluginInstance*> instances) : plugins(std::move(instances)) {
-    thread = std::thread([this] {
+AudioThread::AudioThread(std::vector<PluginInstance*> instances)
+    : AudioThread([instances] {
+          for (PluginInstance* plugin : instances) {
+              plugin->process(kBlockSize);
+          }
+      }) {}
+
+AudioThread::AudioThread(std::function<void()> block) {
+    thread = std::thread([this, block = std::move(block)] {
         const auto period = std::chrono::microseconds(
             static_cast<int64_t>(1e6 * kBlockSize / static_cast<double>(kSampleRate)));
         auto next = std::chrono::steady_clock::now();
         while (running.load(std::memory_order_acquire)) {
-            for (PluginInstance* plugin : plugins) {
-                plugin->process(kBlockSize);
-            }
+            block();
             count.fetch_add(1, std::memory_order_acq_rel);
             next += period;
             std::this_thread::sleep_until(next);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,6 +132,8 @@ private:
 class AudioThread {
 public:
     explicit AudioThread(std::vector<PluginInstance*> instances);
+    // Runs `block` once per block's worth of time instead, for hosts of another kind.
+    explicit AudioThread(std::function<void()> block);
     ~AudioThread(); // stops
     AudioThread(const AudioThread&) = delete;
     AudioThread& operator=(const AudioThread&) = delete;
@@ -139,7 +142,6 @@ public:
     uint64_t blocks() const { return count.load(std::memory_order_acquire); }
 
 private:
-    std::vector<PluginInstance*> plugins;
     std::atomic<bool> running{true};
     std::atomic<uint64_t> count{0};
     std::thread thread;

@@ -72,22 +72,6 @@ void invalidateRect(WindowHandle window, const Rect& area, bool erase) {
     headless::internal::markWindowInvalid(window, area);
 }
 
-void dispatchWindowEvents() {}
-
-// The host's interface thread runs the windows: there is nothing to exclude.
-WindowLock::WindowLock() : owned(true) {}
-WindowLock::WindowLock(bool) : owned(true) {}
-WindowLock::WindowLock(std::try_to_lock_t) : owned(true) {}
-WindowLock::~WindowLock() = default;
-
-bool onWindowThread() {
-    return false;
-}
-
-int16_t trackedButtonState(int virtualKey) {
-    return keyState(virtualKey);
-}
-
 void refreshInputState() {
     std::lock_guard<std::mutex> lock(scriptMutex);
     if (scriptPosition < script.size()) {

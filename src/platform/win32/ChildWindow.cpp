@@ -237,22 +237,6 @@ void dispatchPaintMessage() {
     }
 }
 
-void dispatchWindowEvents() {}
-
-// The host's interface thread runs the windows: there is nothing to exclude.
-WindowLock::WindowLock() : owned(true) {}
-WindowLock::WindowLock(bool) : owned(true) {}
-WindowLock::WindowLock(std::try_to_lock_t) : owned(true) {}
-WindowLock::~WindowLock() = default;
-
-bool onWindowThread() {
-    return false;
-}
-
-int16_t trackedButtonState(int virtualKey) {
-    return keyState(virtualKey);
-}
-
 void refreshInputState() {}
 
 } // namespace platform
