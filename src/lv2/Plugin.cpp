@@ -87,10 +87,6 @@ Plugin::Plugin(LV2_URID_Map* urid) : map(urid), ports(controlPorts()) {
     urids.programType = uri(kStateProgramType);
     urids.programName = uri(kStateProgramName);
     urids.programValues = uri(kStateProgramValues);
-    for (int i = 0; i < core::kNumParams; ++i) {
-        minimum[i] = ports[i].minimum;
-        maximum[i] = ports[i].maximum;
-    }
     lv2_atom_forge_init(&forge, map);
 }
 
@@ -206,8 +202,7 @@ void Plugin::applyPorts() {
         }
         // The plug-in's own setParameter, not its editor's: an LV2 editor follows the ports
         // through the host, and the editor's path may try a lock.
-        effect->PerformerEffect::setParameter(i,
-                                              std::fmin(std::fmax(value, minimum[i]), maximum[i]));
+        effect->PerformerEffect::setParameter(i, clampToPort(ports[i], value));
     }
 }
 
@@ -216,7 +211,7 @@ bool Plugin::portHolds(int32_t index, float value) const {
         return true;
     }
     const float port = applied[index].load(std::memory_order_relaxed);
-    return !std::isnan(port) && std::fmin(std::fmax(port, minimum[index]), maximum[index]) == value;
+    return !std::isnan(port) && clampToPort(ports[index], port) == value;
 }
 
 void Plugin::run(uint32_t frames) {

@@ -84,10 +84,8 @@ private:
 
     LV2_URID_Map* map;
     Urids urids{};
-    std::vector<ControlPort> ports;
-    float minimum[core::kNumParams];
-    float maximum[core::kNumParams];
-    Gestures editorGestures; // before the object, whose editor reports into it
+    std::vector<ControlPort> ports; // each parameter's range, read by run as well
+    Gestures editorGestures;        // before the object, whose editor reports into it
     std::unique_ptr<core::PerformerEffectWithEditor> effect;
     double rate = 48000.0;
 
