@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The LV2 bundle as hosts and validators meet it: lv2_validate accepts every TTL file of the
 # bundle against the installed LV2 vocabularies; lv2ls finds the plug-in through LV2_PATH;
-# lv2info shows its name, maintainer and class, its X11 editor, one atom output port carrying
+# lv2info shows its name and maintainer, its X11 editor, one atom output port carrying
 # MIDI events, no audio port, and one named control input port per parameter in the
-# parameters' order.
+# parameters' order; the plug-in is typed lv2:MIDIPlugin, checked by URI.
 #
 # Usage: check-bundle.sh BUNDLE_DIR
 set -uo pipefail
@@ -51,7 +51,13 @@ expect() {
 }
 expect '^[[:space:]]+Name:[[:space:]]+Zabrin$'
 expect '^[[:space:]]+Author:[[:space:]]+Ovindu$'
-expect '^[[:space:]]+Class:[[:space:]]+MIDI Plugin$'
+# The class by its URI: the label lv2info prints is whatever the installed bundles call the
+# class, and some relabel it (x42-plugins' manifest names lv2:MIDIPlugin "MIDI").
+rdf_type='<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>'
+if ! sordi "file://$bundle/zabrin.ttl" 2>/dev/null |
+    grep -qF "<$uri> $rdf_type <http://lv2plug.in/ns/lv2core#MIDIPlugin> ."; then
+    fail "the plug-in is not typed lv2:MIDIPlugin"
+fi
 expect '^[[:space:]]+Single manual$'
 expect '^[[:space:]]+Double manual$'
 expect '^[[:space:]]+Semitones$'
