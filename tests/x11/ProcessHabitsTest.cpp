@@ -333,6 +333,11 @@ TEST_F(ClosedEditorMouse, AutomatedSensitivityFollowsTheHeldTravel) {
 
 } // namespace
 
+// Fontconfig keeps its caches to the end of the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Xvfb resets when its last client goes: one connection for the run keeps it up between
