@@ -11,13 +11,19 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <set>
 
@@ -42,9 +48,15 @@ struct Session {
     std::unique_ptr<Plugin> plugin;
 
     void start() {
+        ASSERT_NO_FATAL_FAILURE(load());
+        ASSERT_NO_FATAL_FAILURE(makeInstance());
+    }
+    void load() {
         ASSERT_NE(hands, nullptr);
         std::string error;
         ASSERT_TRUE(library.open(kLibraryPath, error)) << error;
+    }
+    void makeInstance() {
         plugin = std::make_unique<Plugin>(library.vstPluginMain());
         ASSERT_TRUE(plugin->made());
         plugin->switchOn();
@@ -142,8 +154,9 @@ TEST_P(ForkedHelperLeavesTheKeysPlaying, AfterTheHelperEnds) {
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        // Its status is not judged: a sanitizer's leak check at the child's exit() sets it.
         ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status),
+                  GetParam().end == ChildEnd::kExecMissingThenExit127 ? 127 : 0);
         // The child's ending has reached the parent's watch thread, if it reaches it at all.
         std::this_thread::sleep_for(50ms);
         EXPECT_TRUE(session.keySounds()) << "a key after the helper ended";
@@ -331,11 +344,205 @@ TEST_F(ClosedEditorMouse, AutomatedSensitivityFollowsTheHeldTravel) {
     EXPECT_EQ(session.block(), std::vector<Bytes>{kBendCentre});
 }
 
+// --- A server that turns clients away for a moment ------------------------------------------
+
+// $DISPLAY's server reached over TCP at 127.0.0.1:N through a relay of the test's own, which
+// listens only while told to: a client that connects while it does not is refused, as a
+// busy server refuses some for a moment.
+class LateServer {
+public:
+    LateServer() {
+        const char* display = std::getenv("DISPLAY");
+        const char* colon = display ? std::strchr(display, ':') : nullptr;
+        if (!colon) {
+            return;
+        }
+        serverPath = "/tmp/.X11-unix/X" + std::to_string(std::atoi(colon + 1));
+        // A display number whose port is free now.
+        for (int n = 300; n < 400 && number < 0; ++n) {
+            const int probe = listenOn(n);
+            if (probe >= 0) {
+                ::close(probe);
+                number = n;
+            }
+        }
+        if (number >= 0) {
+            worker = std::thread([this] { serve(); });
+        }
+    }
+    ~LateServer() {
+        stopping = true;
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+    LateServer(const LateServer&) = delete;
+    LateServer& operator=(const LateServer&) = delete;
+
+    bool ready() const { return number >= 0; }
+    std::string display() const { return "127.0.0.1:" + std::to_string(number); }
+
+    // Refuses clients from now on, and listens again `delay` after this call.
+    void refuseFor(std::chrono::milliseconds delay) {
+        openAt = Clock::now() + delay;
+        closeNow = true;
+        while (closeNow) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+private:
+    static int listenOn(int display) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(6000 + display));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd, 16) != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return -1;
+        }
+        return fd;
+    }
+
+    int connectToServer() const {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, serverPath.c_str(), sizeof address.sun_path - 1);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // Accepts while listening and copies bytes both ways between each client and the server.
+    void serve() {
+        int listener = -1;
+        std::vector<std::pair<int, int>> pairs; // client, server
+        while (!stopping) {
+            if (closeNow) {
+                if (listener >= 0) {
+                    ::close(listener);
+                    listener = -1;
+                }
+                closeNow = false;
+            }
+            if (listener < 0 && Clock::now() >= openAt.load()) {
+                listener = listenOn(number);
+            }
+            std::vector<pollfd> fds;
+            for (const auto& [client, server] : pairs) {
+                fds.push_back({client, POLLIN, 0});
+                fds.push_back({server, POLLIN, 0});
+            }
+            if (listener >= 0) {
+                fds.push_back({listener, POLLIN, 0});
+            }
+            if (poll(fds.data(), fds.size(), 2) <= 0) {
+                continue;
+            }
+            std::vector<std::pair<int, int>> kept;
+            for (size_t p = 0; p < pairs.size(); ++p) {
+                if (copy(fds[2 * p], pairs[p].second) && copy(fds[2 * p + 1], pairs[p].first)) {
+                    kept.push_back(pairs[p]);
+                } else {
+                    ::close(pairs[p].first);
+                    ::close(pairs[p].second);
+                }
+            }
+            if (listener >= 0 && fds.back().revents != 0) {
+                const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                const int server = client >= 0 ? connectToServer() : -1;
+                if (server >= 0) {
+                    kept.emplace_back(client, server);
+                } else if (client >= 0) {
+                    ::close(client);
+                }
+            }
+            pairs = kept;
+        }
+        for (const auto& [client, server] : pairs) {
+            ::close(client);
+            ::close(server);
+        }
+        if (listener >= 0) {
+            ::close(listener);
+        }
+    }
+
+    // What `from` has to read goes to `to`; false when either end is gone.
+    static bool copy(const pollfd& from, int to) {
+        if (from.revents == 0) {
+            return true;
+        }
+        char buffer[65536];
+        const ssize_t got = read(from.fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        for (ssize_t sent = 0; sent < got;) {
+            const ssize_t n = write(to, buffer + sent, static_cast<size_t>(got - sent));
+            if (n <= 0) {
+                return false;
+            }
+            sent += n;
+        }
+        return true;
+    }
+
+    std::string serverPath;
+    int number = -1;
+    std::atomic<Clock::time_point> openAt{Clock::time_point::min()};
+    std::atomic<bool> closeNow{false};
+    std::atomic<bool> stopping{false};
+    std::thread worker;
+};
+
+// The key watch's connection, made when the instance is, and the editor's, made at
+// effEditOpen, each meet a server that refuses them for 40 ms: both are tried again, so
+// the keys play and the editor opens.
+TEST(ProcessHabits, ConnectionsOutlastAServerThatRefusesForAMoment) {
+    LateServer server;
+    ASSERT_TRUE(server.ready());
+    Session session; // the host's own hands on $DISPLAY as it is
+    ASSERT_NE(session.hands, nullptr);
+    const ::Window parent = makeParent(session.hands, 40, 30, 0x20D040);
+    const std::string display = std::getenv("DISPLAY");
+    setenv("DISPLAY", server.display().c_str(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(session.load());
+    server.refuseFor(40ms);
+    ASSERT_NO_FATAL_FAILURE(session.makeInstance());
+    Audio audio({session.plugin.get()});
+    EXPECT_TRUE(session.keySounds()) << "the key watch's connection";
+
+    server.refuseFor(40ms);
+    EXPECT_EQ(session.plugin->openEditor(parent), 1) << "the editor's connection";
+    session.plugin->dispatch(vst::effEditClose);
+    audio.stop();
+    session.plugin->close();
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
 } // namespace
 
 // Fontconfig keeps its caches to the end of the process.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
+}
+
+// No leak check in a forked helper: it would wait for the allocator's lock, which another
+// thread of the test may have held at the fork, for ever.
+const pid_t testProcess = getpid();
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() {
+    return getpid() != testProcess ? 1 : 0;
 }
 
 int main(int argc, char** argv) {

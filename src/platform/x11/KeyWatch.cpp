@@ -126,24 +126,25 @@ void signalFirstLook() {
 // thread's poll() does not see it, so the borrower wakes the thread afterwards. The watch
 // thread lends the connection after its first look and takes it back before it disconnects,
 // both under the mutex, so a borrower never meets a closed connection or wake descriptor.
+// A forked child's copy names its parent's connection, whose socket it shares: it is not
+// borrowed there (`lender`). Constant-initialised and trivially destroyed, so a watch thread
+// still running at the process's exit never meets it destroyed.
 struct PointerLine {
     std::mutex mutex;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
     int wake = -1;
+    std::atomic<pid_t> lender{0};
 };
 
-PointerLine& pointerLine() {
-    static PointerLine line;
-    return line;
-}
+PointerLine lent;
 
 void lendConnection(xcb_connection_t* connection, xcb_window_t root, int wake) {
-    PointerLine& line = pointerLine();
-    std::lock_guard<std::mutex> lock(line.mutex);
-    line.connection = connection;
-    line.root = root;
-    line.wake = wake;
+    std::lock_guard<std::mutex> lock(lent.mutex);
+    lent.connection = connection;
+    lent.root = root;
+    lent.wake = wake;
+    lent.lender.store(connection ? getpid() : 0, std::memory_order_relaxed);
 }
 
 // Wakes the watch thread: to end when `ending` is set, otherwise to read what another thread
@@ -590,13 +591,15 @@ int keyWatchThreadId() {
 }
 
 bool watchedPointer(int& x, int& y) {
-    PointerLine& line = pointerLine();
-    std::lock_guard<std::mutex> lock(line.mutex);
-    if (!line.connection) {
+    if (lent.lender.load(std::memory_order_relaxed) != getpid()) {
+        return false; // none lent, or lent in the process this one was forked from
+    }
+    std::lock_guard<std::mutex> lock(lent.mutex);
+    if (!lent.connection) {
         return false;
     }
-    const bool onScreen = pointerIn(line.connection, line.root, x, y);
-    nudge(line.wake);
+    const bool onScreen = pointerIn(lent.connection, lent.root, x, y);
+    nudge(lent.wake);
     return onScreen;
 }
 
