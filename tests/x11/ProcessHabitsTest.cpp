@@ -514,8 +514,12 @@ TEST(ProcessHabits, ConnectionsOutlastAServerThatRefusesForAMoment) {
     Session session; // the host's own hands on $DISPLAY as it is
     ASSERT_NE(session.hands, nullptr);
     const ::Window parent = makeParent(session.hands, 40, 30, 0x20D040);
-    const std::string display = std::getenv("DISPLAY");
-    setenv("DISPLAY", server.display().c_str(), 1);
+    // The plug-in reaches the server through the relay; the test's own connections do not.
+    struct DisplayNamed {
+        const std::string before = std::getenv("DISPLAY");
+        explicit DisplayNamed(const std::string& name) { setenv("DISPLAY", name.c_str(), 1); }
+        ~DisplayNamed() { setenv("DISPLAY", before.c_str(), 1); }
+    } named(server.display());
 
     ASSERT_NO_FATAL_FAILURE(session.load());
     server.refuseFor(40ms);
@@ -528,7 +532,6 @@ TEST(ProcessHabits, ConnectionsOutlastAServerThatRefusesForAMoment) {
     session.plugin->dispatch(vst::effEditClose);
     audio.stop();
     session.plugin->close();
-    setenv("DISPLAY", display.c_str(), 1);
 }
 
 } // namespace
