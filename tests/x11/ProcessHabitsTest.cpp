@@ -2,7 +2,8 @@
 // (which end with exit(), exec another program, or fail to exec one and exit(127)) while
 // the plug-in plays, the descriptors the plug-in leaves to such helpers, and a host that
 // idles an editor it has closed while a mouse button is held: the mouse's travel still
-// plays, whether or not an editor is open.
+// plays, whether or not an editor is open. And a server that refuses new clients for a
+// moment, as a busy one does, while the plug-in connects.
 // GoogleTest before Xlib, whose macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ constexpr Bytes kBendCentre{0xE0, 0x00, 0x40, 0x00};
 constexpr Bytes kModulationZero{0xB0, 0x01, 0x00, 0x00};
 
 // The library loaded and one instance switched on, with the host's own X connection for its
-// hands (XTest) and its screen's size.
+// hands (XTest).
 struct Session {
     Connection handsConnection = connect();
     ::Display* hands = handsConnection.get();
