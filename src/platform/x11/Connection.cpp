@@ -1,16 +1,44 @@
 #include "platform/x11/Connection.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <thread>
 
 namespace x11 {
 
+namespace {
+
+// A server that many clients reach at once turns some away for a moment (connect() answers
+// EAGAIN while its queue of new clients is full): the pauses between the tries, 150 ms in
+// all. Only a failure to reach the server is tried again; a malformed display name, a
+// refused authorisation or a missing screen are answered at once.
+constexpr int kRetryPauseMilliseconds[] = {10, 20, 40, 80};
+
+xcb_connection_t* reachServer(int& screenNumber) {
+    for (int attempt = 0;; ++attempt) {
+        // xcb_connect always answers a connection object, in error when it failed.
+        xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+        const int error = xcb_connection_has_error(connection);
+        if (error == 0) {
+            return connection;
+        }
+        xcb_disconnect(connection);
+        if (error != XCB_CONN_ERROR ||
+            attempt >= static_cast<int>(std::size(kRetryPauseMilliseconds))) {
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryPauseMilliseconds[attempt]));
+    }
+}
+
+} // namespace
+
 xcb_connection_t* connectDisplay(xcb_screen_t*& screen) {
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
-    // xcb_connect always answers a connection object, in error when it failed.
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    xcb_connection_t* connection = reachServer(screenNumber);
+    if (!connection) {
         return nullptr;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));

@@ -17,8 +17,9 @@
 
 namespace x11 {
 
-// A new connection to the display named by $DISPLAY and its default screen. Null (with
-// nothing left open) when the server cannot be reached.
+// A new connection to the display named by $DISPLAY and its default screen. A server that
+// cannot be reached is tried again a few times over 150 ms (a busy one turns clients away
+// for a moment). Null (with nothing left open) when it still cannot be reached.
 xcb_connection_t* connectDisplay(xcb_screen_t*& screen);
 
 // Where the pointer is, in the coordinates of `window` (the root window's are the screen's);

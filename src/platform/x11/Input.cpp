@@ -1,15 +1,12 @@
 // Key state from the key watch, by the virtual-key codes the rest of the code names keys
 // with; the screen and the pointer mapping as the watch published them; the cursor from the
-// editor's connection (only the editor's idle asks for it, under WindowLock); the buttons
-// that controls track from the editor's own events.
+// key watch's connection (the mouse poll asks for it, with or without an editor open); the
+// buttons that controls track from the editor's own events.
 #include "platform/Input.h"
 
-#include "platform/EventLoop.h"
-#include "platform/x11/Connection.h"
 #include "platform/x11/EditorWindows.h"
 #include "platform/x11/KeyWatch.h"
 #include "platform/x11/Published.h"
-#include "platform/x11/WindowThread.h"
 
 #include <atomic>
 
@@ -158,18 +155,12 @@ int16_t trackedButtonState(int virtualKey) {
 }
 
 Point cursorPosition() {
-    const WindowLock lock;
-    xcb_connection_t* connection = x11::editorConnection();
-    xcb_screen_t* screen = nullptr;
-    if (!connection) {
-        return {};
-    }
-    // The root of the connection's screen.
-    screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    // The key watch's connection, which lives from the first instance to the last: the mouse
+    // poll runs whether or not an editor (and with it the editor's connection) is open.
     int x = 0;
     int y = 0;
-    if (!screen || !x11::pointerIn(connection, screen->root, x, y)) {
-        return {}; // on another screen
+    if (!x11::watchedPointer(x, y)) {
+        return {}; // no display, or on another screen
     }
     return Point{x, y};
 }

@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace x11 {
@@ -119,14 +120,50 @@ void signalFirstLook() {
     look.done.notify_all();
 }
 
+// The watch's connection lent to other threads for the pointer's place (the mouse poll asks
+// for it whether or not an editor is open). XCB lets any thread make a request and wait for
+// its reply; what that wait reads of the watch's own events is queued where the watch
+// thread's poll() does not see it, so the borrower wakes the thread afterwards. The watch
+// thread lends the connection after its first look and takes it back before it disconnects,
+// both under the mutex, so a borrower never meets a closed connection or wake descriptor.
+// A forked child's copy names its parent's connection, whose socket it shares: it is not
+// borrowed there (`lender`). Constant-initialised and trivially destroyed, so a watch thread
+// still running at the process's exit never meets it destroyed.
+struct PointerLine {
+    std::mutex mutex;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    int wake = -1;
+    std::atomic<pid_t> lender{0};
+};
+
+PointerLine lent;
+
+void lendConnection(xcb_connection_t* connection, xcb_window_t root, int wake) {
+    std::lock_guard<std::mutex> lock(lent.mutex);
+    lent.connection = connection;
+    lent.root = root;
+    lent.wake = wake;
+    lent.lender.store(connection ? getpid() : 0, std::memory_order_relaxed);
+}
+
+// Wakes the watch thread: to end when `ending` is set, otherwise to read what another thread
+// queued on its connection.
+void nudge(int wake) {
+    const uint64_t one = 1;
+    while (write(wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
 // One X connection of the watch thread's own, and the looks it takes at the server. A lost
 // connection is seen through xcb_connection_has_error: the watch then reads every key as up
 // and waits to be ended; nothing of the host's (its Xlib handlers) runs here.
 class Watcher {
 public:
-    explicit Watcher(int wakeFd) : wake(wakeFd) {}
+    Watcher(int wakeFd, const std::atomic<bool>& endingFlag) : wake(wakeFd), ending(endingFlag) {}
     ~Watcher() {
         if (connection) {
+            lendConnection(nullptr, 0, -1);
             xcb_disconnect(connection);
         }
     }
@@ -152,6 +189,7 @@ public:
         if (keyboard >= 0) {
             publishKeyboardLayout(connection, keyboard);
         }
+        lendConnection(connection, screen->root, wake);
         watchSource.store(raw ? KeyWatchSource::kRawEvents : KeyWatchSource::kPolling,
                           std::memory_order_release);
         signalFirstLook();
@@ -365,7 +403,7 @@ private:
             if (poll(fds, 2, raw ? -1 : kPollMilliseconds) < 0 && errno != EINTR) {
                 break;
             }
-            if (fds[1].revents != 0) {
+            if (fds[1].revents != 0 && woken()) {
                 return;
             }
         }
@@ -376,11 +414,27 @@ private:
 
     void waitForWake() const {
         pollfd fd{wake, POLLIN, 0};
-        while (poll(&fd, 1, -1) < 0 && errno == EINTR) {
+        while (poll(&fd, 1, -1) >= 0 || errno == EINTR) {
+            if (fd.revents != 0 && woken()) {
+                return;
+            }
+            fd.revents = 0;
         }
     }
 
+    // Reads the wake descriptor; answers whether the watch is to end. Only this process's
+    // stopKeyWatch sets the flag: a pointer borrower's nudge, or a write from any other
+    // process that shares the descriptor, only wakes the thread.
+    bool woken() const {
+        uint64_t count = 0;
+        if (read(wake, &count, sizeof count) < 0) {
+            // another wake already drained it
+        }
+        return ending.load(std::memory_order_acquire);
+    }
+
     const int wake;
+    const std::atomic<bool>& ending;
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
     int inputOpcode = -1;
@@ -392,33 +446,56 @@ private:
     int mappingSize = 0;
 };
 
-// Wakes the thread out of its poll() to end.
-void wakeToEnd(int wake) {
-    const uint64_t one = 1;
-    while (write(wake, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-}
-
 // The thread and its users, with the first look it signals. Destroyed when the host unloads
 // the library or the process exits. A watch that an instance the host never deleted still
 // holds is left running then, detached: a destructor that joined could block a host's exit
 // (or join the very thread that runs it), and a std::thread destroyed while joinable would
 // end the process.
+//
+// A child that the host forks has a copy of all this but not the thread, and shares the wake
+// descriptor and the X connection's socket with its parent. In a process other than the one
+// that started the watch (`starter`), the destructor and stopKeyWatch touch nothing the
+// parent shares: a child that ends with exit() leaves the parent's keys playing.
 struct Watch {
     std::mutex mutex;
     int users = 0;
     std::thread thread;
     int wake = -1;
+    std::atomic<bool> ending{false};
+    std::atomic<pid_t> starter{0};
     FirstLook look;
 
     Watch() = default;
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
     ~Watch() {
+        if (!thread.joinable()) {
+            return;
+        }
+        if (startedHere()) {
+            ending.store(true, std::memory_order_release);
+            nudge(wake); // it ends at its next look, if the process lasts that long
+        }
+        thread.detach();
+    }
+
+    bool startedHere() const { return starter.load(std::memory_order_relaxed) == getpid(); }
+
+    // In a forked child: what the parent started is the parent's. The copy of its thread is
+    // let go (there is no such thread here) and the copy of its descriptor closed, which
+    // closes nothing of the parent's; a watch of this process's own can then start.
+    void forgetInherited() {
         if (thread.joinable()) {
-            wakeToEnd(wake); // it ends at its next look, if the process lasts that long
             thread.detach();
         }
+        if (wake >= 0) {
+            close(wake);
+            wake = -1;
+        }
+        users = 0;
+        clearAll();
+        watchSource.store(KeyWatchSource::kNone, std::memory_order_release);
+        watchThreadId.store(0, std::memory_order_relaxed);
     }
 };
 
@@ -436,10 +513,15 @@ FirstLook& firstLook() {
 void startKeyWatch() {
     Watch& w = watch();
     std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.users > 0 && !w.startedHere()) {
+        w.forgetInherited();
+    }
     if (w.users++ > 0) {
         return;
     }
-    w.wake = eventfd(0, EFD_CLOEXEC);
+    w.starter.store(getpid(), std::memory_order_relaxed);
+    w.ending.store(false, std::memory_order_relaxed);
+    w.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (w.wake < 0) {
         return; // no thread: the keys read as up
     }
@@ -447,7 +529,7 @@ void startKeyWatch() {
     std::unique_lock<std::mutex> lookLock(look.mutex);
     look.taken = false;
     try {
-        w.thread = std::thread([fd = w.wake] { Watcher(fd).run(); });
+        w.thread = std::thread([fd = w.wake, &ending = w.ending] { Watcher(fd, ending).run(); });
     } catch (...) {
         // No thread to be had (out of threads or memory): the keys read as up while this
         // watch lives, and the next first watch tries again.
@@ -461,12 +543,18 @@ void startKeyWatch() {
 
 void stopKeyWatch() {
     Watch& w = watch();
+    // A forked child's instances end without touching the parent's watch (and without the
+    // lock, which a thread of the parent may have held at the fork).
+    if (!w.startedHere()) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(w.mutex);
     if (w.users == 0 || --w.users > 0) {
         return;
     }
     if (w.thread.joinable()) {
-        wakeToEnd(w.wake);
+        w.ending.store(true, std::memory_order_release);
+        nudge(w.wake);
         w.thread.join();
     }
     if (w.wake >= 0) {
@@ -500,6 +588,19 @@ KeyWatchSource keyWatchSource() {
 
 int keyWatchThreadId() {
     return watchThreadId.load(std::memory_order_relaxed);
+}
+
+bool watchedPointer(int& x, int& y) {
+    if (lent.lender.load(std::memory_order_relaxed) != getpid()) {
+        return false; // none lent, or lent in the process this one was forked from
+    }
+    std::lock_guard<std::mutex> lock(lent.mutex);
+    if (!lent.connection) {
+        return false;
+    }
+    const bool onScreen = pointerIn(lent.connection, lent.root, x, y);
+    nudge(lent.wake);
+    return onScreen;
 }
 
 void preferKeyWatchPolling(bool polling) {
