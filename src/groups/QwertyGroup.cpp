@@ -155,30 +155,12 @@ int32_t QwertyGroup::onChange(int index) {
     return index + 1;
 }
 
-void QwertyGroup::assignmentText(float assignment, const SpecialTexts& special, char* text) {
-    int32_t v = truncateToInt(assignment);
-    const char* fixed = nullptr;
-    switch (v) {
-    case kAssignNone:
-        fixed = "";
-        break;
-    case kAssignSustain:
-        fixed = special.sustain;
-        break;
-    case kAssignOctaveDown:
-        fixed = special.octaveDown;
-        break;
-    case kAssignOctaveUp:
-        fixed = special.octaveUp;
-        break;
-    default:
-        if (v < kAssignOctaveUp) {
-            fixed = "err";
-        }
-        break;
-    }
-    if (fixed) {
-        copyDescriptorText(text, fixed);
+void QwertyGroup::assignmentText(float assignment, char* text) {
+    const int32_t v = truncateToInt(assignment);
+    if (const KeyFunction* function = keyFunction(v)) {
+        copyDescriptorText(text, function->keyText);
+    } else if (v < 0) {
+        copyDescriptorText(text, "err");
     } else {
         noteText(v, text);
     }
@@ -188,10 +170,10 @@ QwertyGroup::HomeKey QwertyGroup::homeKey(int key) {
     return {kKeys[key].name, kKeys[key].text, kKeys[key].virtualKey};
 }
 
-void QwertyGroup::refreshNoteTexts(const SpecialTexts& special) {
+void QwertyGroup::refreshNoteTexts() {
     for (int i = kKeyCount; i < kItemCount; ++i) {
         char text[kDescriptorTextSize];
-        assignmentText(value(i), special, text);
+        assignmentText(value(i), text);
         descriptor(i).setName(text);
     }
 }
