@@ -44,8 +44,13 @@ constexpr int kFactoryPrograms = 3;
 // (groups/ParamTable.h) raises both, the minor version to the next even number (odd ones
 // mark development versions), and the generator refuses to write a bundle that has a port
 // newer than the minor version covers.
+#ifndef ZABRIN_APPENDED_TEST_PARAM
 constexpr int kMinorVersion = 0;
 constexpr int32_t kMinorVersionCovers = groups::kFirstVersion;
+#else
+constexpr int kMinorVersion = 2; // the test build's appended parameter is of version 2
+constexpr int32_t kMinorVersionCovers = 2;
+#endif
 
 // A Turtle decimal: always with a point, so that readers take it as a number, not a name.
 std::string number(float value) {
