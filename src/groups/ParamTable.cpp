@@ -75,7 +75,7 @@ constexpr bool placesInKeyOrder() {
 static_assert(std::size(kKeyPlaces) == QwertyGroup::kKeyCount, "one place per computer key");
 static_assert(placesInKeyOrder(), "the places stand in key order");
 
-// The assignment items' name and label before any note text is built.
+// The assignment items' label, and their name before any note text is built.
 constexpr const char* kAssignmentLabel = "   ";
 
 void lowercase(char* text) {

@@ -2,6 +2,7 @@
 
 #include "groups/KeyNames.h"
 #include "groups/NoteText.h"
+#include "groups/ParamTable.h"
 #include "groups/Truncate.h"
 
 #include <cstring>
@@ -86,8 +87,6 @@ constexpr KeyRow kKeys[QwertyGroup::kKeyCount] = {
 };
 // clang-format on
 
-constexpr const char* kAssignmentLabel = "   ";
-
 // Each key name stands at the row of the legend it names: a row inserted, moved or removed
 // breaks the build here instead of shifting the presets.
 constexpr bool sameText(const char* a, const char* b) {
@@ -129,9 +128,10 @@ void QwertyGroup::layout(int x0, int y0) {
         x += key.width + 1;
     }
     for (int k = 0; k < kKeyCount; ++k) {
+        // Its label, and its name until the note text is built, as the parameter table says.
+        const ParamInfo p = paramInfo(paramIndex(GroupId::kQwerty, assignmentItem(k)));
         descriptor(assignmentItem(k))
-            .set(kKindGuidePanel, x0, y0 + 4 * kRowPitch, kAssignmentLabel, kAssignmentLabel, 0, 1,
-                 1, 0);
+            .set(p.control, x0, y0 + 4 * kRowPitch, p.label, p.label, 0, 1, 1, 0);
     }
     for (int k = 0; k < kKeyCount; ++k) {
         descriptor(k).link.store(assignmentItem(k), std::memory_order_relaxed);
