@@ -13,7 +13,7 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root" || exit 1
 
-presets="native native-asan native-tsan linux linux-asan linux-tsan win64"
+presets="native native-asan native-tsan linux linux-asan linux-tsan linux-appended win64"
 preset=${1:-}
 if [[ -z "$preset" || " $presets " != *" $preset "* ]]; then
     echo "usage: scripts/ctest.sh PRESET [ctest arguments]; PRESET is one of: $presets" >&2

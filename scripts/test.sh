@@ -99,7 +99,7 @@ build() {
     cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j2
 }
 
-for preset in native-asan native-tsan native-fuzz win64 win32 linux linux-asan linux-tsan; do
+for preset in native-asan native-tsan native-fuzz win64 win32 linux linux-asan linux-tsan linux-appended; do
     if stage "build $preset" build "$preset"; then
         built[$preset]=1
     fi
@@ -229,6 +229,11 @@ if [[ -n "${built[linux-asan]:-}" ]]; then
 fi
 if [[ -n "${built[linux-tsan]:-}" ]]; then
     stage "LV2 our hosts and wrapper, TSan" lv2_tests linux-tsan "${norandom[@]}"
+fi
+# A test build with one parameter appended to the parameter table: the VST 2.x answers, the
+# programs and the LV2 bundle take it with no other change.
+if [[ -n "${built[linux-appended]:-}" ]]; then
+    stage "a parameter appended: every edition takes it" on_display ctest --preset linux-appended -j1
 fi
 
 # The newcomer's scripts: run.sh stops in order however it is stopped, the release archives

@@ -1,5 +1,6 @@
 #include "core/FactoryPresets.h"
 
+#include "groups/KeyFunctions.h"
 #include "vst/AudioEffectX.h"
 
 #include <iterator>
@@ -10,9 +11,10 @@ namespace {
 
 using namespace groups; // the key names
 
-constexpr float kSustain = -2.0f;
-constexpr float kOctaveDown = -3.0f;
-constexpr float kOctaveUp = -4.0f;
+// Key functions as a program holds them (groups/KeyFunctions.h).
+constexpr float kSustain = static_cast<float>(kAssignSustain);
+constexpr float kOctaveDown = static_cast<float>(kAssignOctaveDown);
+constexpr float kOctaveUp = static_cast<float>(kAssignOctaveUp);
 
 // One manual: white keys on the middle letter row from C3, black keys above them; space is
 // the sustain pedal, the left and right arrows shift the octave.

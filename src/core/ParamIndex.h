@@ -1,14 +1,16 @@
 // The global parameter indices as the host sees them, and the groups they map to:
 // 0-132 the on-screen piano, 133-151 the control panel, 152-213 the computer keys and
-// 214-275 their note assignments (214 + k belongs to key k). Hosts store automation and
-// programs by these indices, so a group that grows moves every index after it: parameters
-// are only ever appended after the last group.
+// 214-275 their note assignments (214 + k belongs to key k), then the parameters appended
+// since (groups/ParamTable.h, whose blocks say where each index belongs). Hosts store
+// automation and programs by these indices, so a group that grows moves every index after
+// it: parameters are only ever appended after the last block.
 //
 // Threads: constants only.
 #pragma once
 
 #include "engine/PanelGroup.h"
 #include "groups/KeyNames.h"
+#include "groups/ParamTable.h"
 #include "groups/PianoGroup.h"
 #include "groups/QwertyGroup.h"
 
@@ -16,7 +18,7 @@
 
 namespace core {
 
-constexpr int32_t kNumParams = 276;
+constexpr int32_t kNumParams = groups::kParamCount;
 constexpr int32_t kNumPrograms = 10;
 
 constexpr int32_t kPianoFirst = 0;
@@ -24,15 +26,16 @@ constexpr int32_t kPanelFirst = 133;
 constexpr int32_t kQwertyFirst = 152;
 constexpr int32_t kAssignmentFirst = 214;
 
-// Each group starts where the one before it ends.
+// Each group starts where the one before it ends, as the table's blocks place them.
+static_assert(kPanelFirst == groups::blockStart(1) && kQwertyFirst == groups::blockStart(2));
 static_assert(kPanelFirst == kPianoFirst + groups::PianoGroup::kItemCount);
-static_assert(kQwertyFirst == kPanelFirst + engine::PanelGroup::kItemCount);
+static_assert(kQwertyFirst == kPanelFirst + groups::kFirstPanelItems);
 static_assert(kAssignmentFirst == kQwertyFirst + groups::QwertyGroup::kKeyCount);
-static_assert(kNumParams == kQwertyFirst + groups::QwertyGroup::kItemCount);
+static_assert(kNumParams >= kQwertyFirst + groups::QwertyGroup::kItemCount);
 
 // Panel parameters by global index.
 constexpr int32_t panelParam(engine::PanelGroup::Item item) {
-    return kPanelFirst + item;
+    return groups::paramIndex(groups::GroupId::kPanel, item);
 }
 constexpr int32_t kParamVelocity = panelParam(engine::PanelGroup::kVelocity);
 constexpr int32_t kParamTranspose = panelParam(engine::PanelGroup::kTranspose);

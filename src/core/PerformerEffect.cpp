@@ -64,17 +64,16 @@ void PerformerEffect::initPresets() {
 }
 
 GroupItem PerformerEffect::findGroup(int32_t index) {
-    if (index < 0) {
-        return {};
-    }
-    if (index < kPanelFirst) {
-        return {&piano, index};
-    }
-    if (index - kPanelFirst < engine::PanelGroup::kItemCount) {
-        return {&panel, index - kPanelFirst};
-    }
-    if (index - kQwertyFirst < groups::QwertyGroup::kItemCount) {
-        return {&qwerty, index - kQwertyFirst};
+    const groups::ParamPlace place = groups::paramPlace(index);
+    switch (place.group) {
+    case groups::GroupId::kPiano:
+        return {&piano, place.item};
+    case groups::GroupId::kPanel:
+        return {&panel, place.item};
+    case groups::GroupId::kQwerty:
+        return {&qwerty, place.item};
+    case groups::GroupId::kNone:
+        break;
     }
     return {};
 }
@@ -95,8 +94,8 @@ void PerformerEffect::setParameter(int32_t index, float value) {
     // piano keys stay unnotified, so a host never starts a learning.
     if (item.group == &panel) {
         panel.markChanged(item.local);
-    } else if (index >= kAssignmentFirst) {
-        staleNoteTexts.fetch_or(uint64_t{1} << (index - kAssignmentFirst),
+    } else if (item.group == &qwerty && item.local >= groups::QwertyGroup::kKeyCount) {
+        staleNoteTexts.fetch_or(uint64_t{1} << (item.local - groups::QwertyGroup::kKeyCount),
                                 std::memory_order_release);
     }
 }
@@ -107,7 +106,8 @@ float PerformerEffect::getParameter(int32_t index) {
 }
 
 void PerformerEffect::getParameterName(int32_t index, char* text) {
-    if (index >= kAssignmentFirst) {
+    if (const GroupItem item = findGroup(index);
+        item.group == &qwerty && item.local >= groups::QwertyGroup::kKeyCount) {
         refreshChangedNoteTexts();
     }
     const groups::ParamDescriptor* d = parameterDescriptor(index);
@@ -165,7 +165,7 @@ void PerformerEffect::setProgram(int32_t program) {
         followKeyboardLayout();
     }
     staleNoteTexts.store(0, std::memory_order_relaxed); // all of them are rebuilt now
-    qwerty.refreshNoteTexts(specialTexts());
+    qwerty.refreshNoteTexts();
     qwerty.selectedKey.store(-1, std::memory_order_relaxed);
     platform::invalidateRect(getEditorWindow(), {0, 0, screenPixelsX - 1, screenPixelsY - 1}, true);
 }
@@ -195,19 +195,12 @@ void PerformerEffect::refreshChangedNoteTexts() {
     if (keys == 0) {
         return;
     }
-    qwerty.refreshNoteTexts(specialTexts());
+    qwerty.refreshNoteTexts();
     for (int key = 0; key < groups::QwertyGroup::kKeyCount; ++key) {
         if (keys & (uint64_t{1} << key)) {
             repaintKey(key);
         }
     }
-}
-
-groups::SpecialTexts PerformerEffect::specialTexts() {
-    using Panel = engine::PanelGroup;
-    return {panel.descriptor(Panel::kSustainButton).text,
-            panel.descriptor(Panel::kOctaveDownButton).text,
-            panel.descriptor(Panel::kOctaveUpButton).text};
 }
 
 void PerformerEffect::setProgramName(const char* name) {

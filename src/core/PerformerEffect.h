@@ -72,7 +72,7 @@ public:
     int32_t canDo(const char* text) override;
     bool keysRequired() override { return true; }
 
-    // The index mapping: none for indices outside 0-275.
+    // The index mapping (groups/ParamTable.h): none for indices outside 0 to kNumParams - 1.
     GroupItem findGroup(int32_t index);
     groups::ParamDescriptor* parameterDescriptor(int32_t index);
 
@@ -123,7 +123,6 @@ private:
     // interface's length.
     static void copyHostText(char* target, const char* text);
     void initPresets();
-    groups::SpecialTexts specialTexts();
     // Repaints key k's button after its assignment changed by learning.
     void finishLearning(int key);
     void repaintKey(int key);

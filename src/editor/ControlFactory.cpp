@@ -5,14 +5,14 @@
 #include "editor/KeyButton.h"
 #include "editor/PerformerEditor.h"
 #include "editor/ValueText.h"
-#include "engine/PanelGroup.h"
+#include "groups/ParamTable.h"
 #include "kit/Bitmap.h"
 #include "kit/Frame.h"
 #include "kit/Knob.h"
 #include "kit/OnOffButton.h"
 #include "kit/OptionMenu.h"
 
-#include <cstring>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -25,27 +25,26 @@ constexpr kit::Colour kMenuTextColour{199, 199, 199};
 constexpr kit::Colour kDisplayTextColour{133, 133, 133};
 constexpr int kPanelFont = 6; // Arial, 9 pixels
 
-// Each display's text, and the steps of the number it shows, which the knob after it takes
-// for the mouse wheel: one notch is one velocity, semitone, percent or controller.
-struct NamedConverter {
-    const char* name;
-    kit::TextConverter converter;
-    kit::WheelSteps steps;
-};
-constexpr NamedConverter kConverters[] = {
-    {"veloPD", formatVelocity, {127.0, 0.0}},
-    {"tranPD", formatTranspose, {72.0, 0.5}},
-    {"sensPD", formatSensitivity, {99.0, 0.0}},
-    {"midiPD", formatUserCc, {127.0, 0.0}},
-};
+// The value text of panel item `Item`, as its row's reading gives it.
+template <size_t Item>
+void formatPanelItem(float value, char* text) {
+    formatReading(*groups::kPanelParams[Item].reading, value, text);
+}
 
-const NamedConverter* converterNamed(const char* name) {
-    for (const NamedConverter& c : kConverters) {
-        if (std::strcmp(name, c.name) == 0) {
-            return &c;
-        }
-    }
-    return nullptr;
+template <size_t... Items>
+constexpr std::array<kit::TextConverter, sizeof...(Items)>
+panelConverters(std::index_sequence<Items...>) {
+    return {&formatPanelItem<Items>...};
+}
+
+// Each panel item's value text, for the items that have a reading.
+constexpr auto kPanelConverters =
+    panelConverters(std::make_index_sequence<groups::kPanelParamCount>{});
+
+// Parameter `index`'s row of the panel table; null for every other parameter.
+const groups::PanelParam* panelRow(int32_t index) {
+    const groups::ParamPlace place = groups::paramPlace(index);
+    return place.group == groups::GroupId::kPanel ? &groups::kPanelParams[place.item] : nullptr;
 }
 
 // The image offset of a piano key inside its row's one-octave bitmap.
@@ -100,18 +99,18 @@ void PerformerEditor::createParamView(int32_t index, const groups::ParamDescript
         const kit::Rect knobArea{x, y, x + widthOf(knobFaceBitmap), y + heightOf(knobFaceBitmap)};
         auto knob = std::make_unique<kit::Knob>(knobArea, this, index, cutOut.bitmap,
                                                 knobHandleBitmap, kit::Point{0, 0});
-        // The panel puts each knob's value display just before it.
-        const groups::ParamDescriptor* shown = effectObject.parameterDescriptor(index - 1);
-        if (const NamedConverter* c = shown ? converterNamed(shown->name) : nullptr) {
-            knob->setWheelSteps(c->steps);
+        // One notch is one step of the number the value reads as: a velocity, semitone,
+        // percent or controller.
+        if (const groups::PanelParam* row = panelRow(index); row && row->reading) {
+            knob->setWheelSteps({row->reading->perUnit, row->reading->centre});
         }
         made = std::move(knob);
         break;
     }
     case groups::kKindDisplay: {
         auto display = std::make_unique<kit::ParamDisplay>(area, background, kit::kNoFrame);
-        if (const NamedConverter* c = converterNamed(d.name)) {
-            display->setTextConverter(c->converter);
+        if (const groups::PanelParam* row = panelRow(index); row && row->reading) {
+            display->setTextConverter(kPanelConverters[row - groups::kPanelParams]);
         }
         display->setBackgroundOffset({x, y});
         display->setAlignment(kit::kAlignLeft);
@@ -141,8 +140,10 @@ void PerformerEditor::createParamView(int32_t index, const groups::ParamDescript
         menu->setFont(kPanelFont);
         menu->setFontColour(kMenuTextColour);
         menu->setBackgroundOffset({x, y});
-        for (int entry = 0; entry < engine::PanelGroup::kMenuEntryCount; ++entry) {
-            menu->addEntry(engine::PanelGroup::kMenu[entry].text, entry);
+        if (const groups::PanelParam* row = panelRow(index)) {
+            for (int entry = 0; entry < row->labelCount; ++entry) {
+                menu->addEntry(row->labels[entry].text, entry);
+            }
         }
         made = std::move(menu);
         break;

@@ -1,8 +1,5 @@
 #include "editor/ValueText.h"
 
-#include "groups/Truncate.h"
-
-#include <cstdint>
 #include <cstdio>
 
 namespace editor {
@@ -12,27 +9,25 @@ namespace {
 constexpr int kTextSize = 23;
 } // namespace
 
+void formatReading(const groups::Reading& reading, float value, char* text) {
+    std::snprintf(text, kTextSize, reading.format,
+                  static_cast<long long>(groups::shownValue(reading, value)));
+}
+
 void formatVelocity(float value, char* text) {
-    std::snprintf(text, kTextSize, "velocity %d",
-                  groups::truncateToInt(static_cast<double>(value) * 127.0));
+    formatReading(groups::kVelocityReading, value, text);
 }
 
 void formatTranspose(float value, char* text) {
-    std::snprintf(text, kTextSize, "transpose %+d",
-                  groups::truncateToInt((static_cast<double>(value) - 0.5) * 72.0));
+    formatReading(groups::kTransposeReading, value, text);
 }
 
 void formatSensitivity(float value, char* text) {
-    // 1 - truncate(v x -99) is 1 + truncate(v x 99) for every v; in 64 bits so that the
-    // saturated extremes cannot overflow.
-    const int64_t percent =
-        1 - static_cast<int64_t>(groups::truncateToInt(static_cast<double>(value) * -99.0));
-    std::snprintf(text, kTextSize, "sensitive %lld%%", static_cast<long long>(percent));
+    formatReading(groups::kSensitivityReading, value, text);
 }
 
 void formatUserCc(float value, char* text) {
-    std::snprintf(text, kTextSize, "user c.c. %d",
-                  groups::truncateToInt(static_cast<double>(value) * 127.0));
+    formatReading(groups::kUserCcReading, value, text);
 }
 
 } // namespace editor

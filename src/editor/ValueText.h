@@ -1,9 +1,14 @@
-// The texts of the panel's four value displays. Each converter writes at most 22 characters
-// and a NUL. The arithmetic is the panel's own (see PanelGroup::onChange), done in double
-// precision on the float value, so that a display says what the engine plays.
+// The texts of the panel's value displays: each reads its value as the parameter table says a
+// person reads it (groups::Reading), so that a display says what the engine plays. Each
+// writes at most 22 characters and a NUL.
 #pragma once
 
+#include "groups/ParamTable.h"
+
 namespace editor {
+
+// `reading.format` with the number `value` reads as.
+void formatReading(const groups::Reading& reading, float value, char* text);
 
 void formatVelocity(float value, char* text);    // "velocity %d", truncate(v x 127)
 void formatTranspose(float value, char* text);   // "transpose %+d", truncate((v - 0.5) x 72)

@@ -10,42 +10,11 @@ using groups::truncateToInt;
 
 namespace {
 
-struct PanelRow {
-    const char* name;
-    const char* text;
-    int32_t kind;
-    int32_t link;
-    int32_t x; // from the panel's origin
-    int32_t y;
-    int32_t width;
-    int32_t height;
-};
-
-using namespace groups;
-
-// clang-format off
-constexpr PanelRow kPanelRows[PanelGroup::kItemCount] = {
-    {"titleL",  "",     kKindGuidePanel,   0,                    0,   0, 100, 180},
-    {"titleR",  "",     kKindGuidePanel,   0,                  457,   0, 100, 180},
-    {"veloPD",  "",     kKindDisplay,      0,                  488, 127,  66,  11},
-    {"velo",    "",     kKindKnob,         0,                  463, 120,   0,  15},
-    {"tranPD",  "",     kKindDisplay,      0,                  488, 151,  66,  11},
-    {"tran",    "",     kKindKnob,         0,                  463, 144,   0,  15},
-    {"sustain", "sus",  kKindAssignButton, kAssignSustain,      45, 176,  40,  10},
-    {"oct-",    "oct-", kKindAssignButton, kAssignOctaveDown,  470, 176,  24,  10},
-    {"oct+",    "oct+", kKindAssignButton, kAssignOctaveUp,    495, 176,  24,  10},
-    {"qwe on",  "",     kKindOnOff,        0,                  535, 110,   0,   1},
-    {"mou on",  "",     kKindOnOff,        0,                  535,  15,   0,   1},
-    {"sensPD",  "",     kKindDisplay,      0,                  488,  60,  66,  11},
-    {"sens",    "",     kKindKnob,         0,                  463,  53,   1, 100},
-    {"midiPD",  "",     kKindDisplay,      0,                  488,  84,  66,  11},
-    {"midi",    "",     kKindKnob,         0,                  463,  77,   0, 127},
-    {"leftX",   "",     kKindMenu,         0,                  495,  28,  20,  10},
-    {"leftY",   "",     kKindMenu,         0,                  528,  28,  20,  10},
-    {"rightX",  "",     kKindMenu,         0,                  495,  38,  20,  10},
-    {"rightY",  "",     kKindMenu,         0,                  528,  38,  20,  10},
-};
-// clang-format on
+// The number the displays show for `v`: base 0, so it is truncate((v - centre) x perUnit),
+// saturated to 32 bits.
+int32_t readAs(const groups::Reading& reading, float v) {
+    return static_cast<int32_t>(groups::shownValue(reading, v));
+}
 
 } // namespace
 
@@ -53,8 +22,10 @@ void PanelGroup::layout(int x0, int y0) {
     // A screen that reports no width would make the sensitivity infinite; count it as one pixel.
     screenPixels = platform::screenWidth() > 0 ? platform::screenWidth() : 1;
     for (int i = 0; i < kItemCount; ++i) {
-        const PanelRow& r = kPanelRows[i];
-        descriptor(i).set(r.kind, x0 + r.x, y0 + r.y, r.name, r.text, 0, r.width, r.height, r.link);
+        const groups::PanelParam& r = groups::kPanelParams[i];
+        descriptor(i).set(r.control, x0 + r.place.x, y0 + r.place.y, r.name, r.label, 0,
+                          r.place.width, r.place.height,
+                          r.code == groups::kAssignNone ? 0 : r.code);
     }
 }
 
@@ -72,6 +43,9 @@ double PanelGroup::sensitivity() const {
 }
 
 static_assert(PanelGroup::kItemCount <= 32, "one bit per item in `marked`");
+static_assert(groups::kVelocityReading.base == 0 && groups::kTransposeReading.base == 0 &&
+                  groups::kUserCcReading.base == 0,
+              "the engine's numbers are the displays' without their base");
 
 void PanelGroup::markChanged(int index) {
     if (index >= 0 && index < kItemCount) {
@@ -101,10 +75,10 @@ int32_t PanelGroup::onChange(int index) {
     };
     switch (index) {
     case kVelocity:
-        store(noteVelocity, truncateToInt(static_cast<double>(v) * 127.0));
+        store(noteVelocity, readAs(groups::kVelocityReading, v));
         break;
     case kTranspose:
-        store(semitones, truncateToInt((static_cast<double>(v) - 0.5) * 72.0));
+        store(semitones, readAs(groups::kTransposeReading, v));
         break;
     case kKeyboardSwitch:
         store(keyboard, truncateToInt(v));
@@ -116,7 +90,7 @@ int32_t PanelGroup::onChange(int index) {
         sensitivityKnob.store(v, std::memory_order_relaxed);
         break;
     case kUserCc:
-        store(controller, truncateToInt(static_cast<double>(v) * 127.0));
+        store(controller, readAs(groups::kUserCcReading, v));
         break;
     case kLeftX:
     case kLeftY:

@@ -15,6 +15,7 @@
 
 #include "engine/MidiTarget.h"
 #include "groups/ParamGroup.h"
+#include "groups/ParamTable.h"
 
 #include <atomic>
 #include <iterator>
@@ -34,9 +35,9 @@ constexpr int positionOf(const Entry (&entries)[N], int32_t target) {
 
 class PanelGroup : public groups::ParamGroup {
 public:
-    static constexpr int kItemCount = 19;
+    static constexpr int kItemCount = groups::kPanelParamCount;
 
-    // Local indices of the items the engine and editor name.
+    // Local indices of the items the engine and editor name: rows of groups::kPanelParams.
     enum Item : int {
         kTitleLeft = 0,
         kTitleRight = 1,
@@ -62,7 +63,8 @@ public:
     // The axes, in the order of the four menus.
     enum Axis : int { kAxisLeftX = 0, kAxisLeftY = 1, kAxisRightX = 2, kAxisRightY = 3 };
 
-    // The axis menus' entries, in the order the menus show them. A menu's value is the
+    // The axis menus' entries, in the order the menus show them, with the MIDI target of
+    // each: the texts are groups::kAxisMenuLabels, entry by entry. A menu's value is the
     // position of its entry, and hosts, banks and saved projects store it as that number (as
     // they store every parameter by its index): new entries are appended, never inserted,
     // reordered or removed.
@@ -73,12 +75,19 @@ public:
     // Marks the entry that drives the controller chosen with "midi"; never sent as a target.
     static constexpr int32_t kTargetUserCc = -2;
     static constexpr MenuEntry kMenu[] = {
-        {"----", kTargetNone},     {"bend", kTargetPitchBend}, {"mod", kTargetModulation},
-        {"aftr", kTargetPressure}, {"brth", kTargetBreath},    {"bal", kTargetBalance},
-        {"vol", kTargetVolume},    {"pan", kTargetPan},        {"vel", kTargetVelocity},
-        {"user", kTargetUserCc},
+        {groups::kAxisMenuLabels[0].text, kTargetNone},
+        {groups::kAxisMenuLabels[1].text, kTargetPitchBend},
+        {groups::kAxisMenuLabels[2].text, kTargetModulation},
+        {groups::kAxisMenuLabels[3].text, kTargetPressure},
+        {groups::kAxisMenuLabels[4].text, kTargetBreath},
+        {groups::kAxisMenuLabels[5].text, kTargetBalance},
+        {groups::kAxisMenuLabels[6].text, kTargetVolume},
+        {groups::kAxisMenuLabels[7].text, kTargetPan},
+        {groups::kAxisMenuLabels[8].text, kTargetVelocity},
+        {groups::kAxisMenuLabels[9].text, kTargetUserCc},
     };
     static constexpr int kMenuEntryCount = static_cast<int>(std::size(kMenu));
+    static_assert(kMenuEntryCount == groups::kAxisMenuEntryCount, "a target for every entry");
     // The position of the "user" entry.
     static constexpr int kUserEntry = positionOf(kMenu, kTargetUserCc);
     static_assert(kUserEntry >= 0, "the menu has a \"user\" entry");

@@ -21,6 +21,7 @@ namespace groups {
 
 // Control kinds: which control the editor makes for an item. Any other value makes none.
 enum ControlKind : int32_t {
+    kKindNone = -1,        // no control: a parameter the editor does not show
     kKindPianoUpper = 0,   // momentary slice of the piano's upper key row
     kKindPianoLower = 1,   // momentary slice of the piano's lower key row
     kKindKnob = 2,         // knob

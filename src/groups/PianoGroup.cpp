@@ -1,6 +1,6 @@
 #include "groups/PianoGroup.h"
 
-#include "groups/NoteText.h"
+#include "groups/ParamTable.h"
 
 namespace groups {
 
@@ -31,20 +31,20 @@ int PianoGroup::whitePosition(int pitchClass) {
 }
 
 void PianoGroup::layout(int x0, int y0) {
-    char name[kNoteTextSize];
+    // Names, labels and kinds as the parameter table makes the piano's rows.
+    const auto row = [](int item) { return paramInfo(paramIndex(GroupId::kPiano, item)); };
     for (int k = 0; k < kUpperCount; ++k) {
         const Section& s = kUpperSections[k % 12];
-        noteText(kLowestNote + k, name);
-        descriptor(k).set(kKindPianoUpper, x0 + kOctaveWidth * (k / 12) + s.offset, y0, name,
-                          "keytop", kLowestNote + k, s.width, kUpperHeight, 0);
+        const ParamInfo p = row(k);
+        descriptor(k).set(p.control, x0 + kOctaveWidth * (k / 12) + s.offset, y0, p.name, p.label,
+                          kLowestNote + k, s.width, kUpperHeight, 0);
     }
     for (int w = 0; w < kItemCount - kLowerFirst; ++w) {
         const Section& s = kLowerSections[w % 7];
-        int note = whiteKeyNote(w);
-        noteText(note, name);
+        const ParamInfo p = row(kLowerFirst + w);
         descriptor(kLowerFirst + w)
-            .set(kKindPianoLower, x0 + kOctaveWidth * (w / 7) + s.offset, y0 + kUpperHeight, name,
-                 "keybot", note, s.width, kLowerHeight, 0);
+            .set(p.control, x0 + kOctaveWidth * (w / 7) + s.offset, y0 + kUpperHeight, p.name,
+                 p.label, whiteKeyNote(w), s.width, kLowerHeight, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "groups/KeyNames.h"
 #include "groups/NoteText.h"
+#include "groups/ParamTable.h"
 #include "groups/Truncate.h"
 
 #include <cstring>
@@ -86,8 +87,6 @@ constexpr KeyRow kKeys[QwertyGroup::kKeyCount] = {
 };
 // clang-format on
 
-constexpr const char* kAssignmentLabel = "   ";
-
 // Each key name stands at the row of the legend it names: a row inserted, moved or removed
 // breaks the build here instead of shifting the presets.
 constexpr bool sameText(const char* a, const char* b) {
@@ -129,9 +128,10 @@ void QwertyGroup::layout(int x0, int y0) {
         x += key.width + 1;
     }
     for (int k = 0; k < kKeyCount; ++k) {
+        // Its label, and its name until the note text is built, as the parameter table says.
+        const ParamInfo p = paramInfo(paramIndex(GroupId::kQwerty, assignmentItem(k)));
         descriptor(assignmentItem(k))
-            .set(kKindGuidePanel, x0, y0 + 4 * kRowPitch, kAssignmentLabel, kAssignmentLabel, 0, 1,
-                 1, 0);
+            .set(p.control, x0, y0 + 4 * kRowPitch, p.label, p.label, 0, 1, 1, 0);
     }
     for (int k = 0; k < kKeyCount; ++k) {
         descriptor(k).link.store(assignmentItem(k), std::memory_order_relaxed);
@@ -155,30 +155,12 @@ int32_t QwertyGroup::onChange(int index) {
     return index + 1;
 }
 
-void QwertyGroup::assignmentText(float assignment, const SpecialTexts& special, char* text) {
-    int32_t v = truncateToInt(assignment);
-    const char* fixed = nullptr;
-    switch (v) {
-    case kAssignNone:
-        fixed = "";
-        break;
-    case kAssignSustain:
-        fixed = special.sustain;
-        break;
-    case kAssignOctaveDown:
-        fixed = special.octaveDown;
-        break;
-    case kAssignOctaveUp:
-        fixed = special.octaveUp;
-        break;
-    default:
-        if (v < kAssignOctaveUp) {
-            fixed = "err";
-        }
-        break;
-    }
-    if (fixed) {
-        copyDescriptorText(text, fixed);
+void QwertyGroup::assignmentText(float assignment, char* text) {
+    const int32_t v = truncateToInt(assignment);
+    if (const KeyFunction* function = keyFunction(v)) {
+        copyDescriptorText(text, function->keyText);
+    } else if (v < 0) {
+        copyDescriptorText(text, "err");
     } else {
         noteText(v, text);
     }
@@ -188,10 +170,10 @@ QwertyGroup::HomeKey QwertyGroup::homeKey(int key) {
     return {kKeys[key].name, kKeys[key].text, kKeys[key].virtualKey};
 }
 
-void QwertyGroup::refreshNoteTexts(const SpecialTexts& special) {
+void QwertyGroup::refreshNoteTexts() {
     for (int i = kKeyCount; i < kItemCount; ++i) {
         char text[kDescriptorTextSize];
-        assignmentText(value(i), special, text);
+        assignmentText(value(i), text);
         descriptor(i).setName(text);
     }
 }

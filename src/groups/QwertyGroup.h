@@ -1,7 +1,7 @@
 // The computer keyboard: 62 keys that the engine polls by virtual-key code, each drawn as
 // a key button with its legends and the note text of its assignment. Item k (0-61) is key
 // k's on-screen button, 1.0 while pressed with the mouse; item 62 + k is its assignment (a
-// MIDI note, or -1 none, -2 sustain, -3 octave down, -4 octave up) whose `name` holds the
+// MIDI note, or a key function's code: groups/KeyFunctions.h) whose `name` holds the
 // note text the key shows, and whose `link` and `pressedNote` carry the key engine's state.
 // The group also holds the learning selection: the key waiting for a note.
 //
@@ -15,26 +15,12 @@
 // copy of the codes. `followLayout` writes codes and legends on the user-interface thread.
 #pragma once
 
+#include "groups/KeyFunctions.h"
 #include "groups/ParamGroup.h"
 #include "groups/Truncate.h"
 #include "platform/KeyboardLayout.h"
 
 namespace groups {
-
-// Assignment codes of a computer key.
-enum Assignment : int32_t {
-    kAssignNone = -1,
-    kAssignSustain = -2,
-    kAssignOctaveDown = -3,
-    kAssignOctaveUp = -4,
-};
-
-// The note texts shown for the three special assignments (the assignment buttons' labels).
-struct SpecialTexts {
-    const char* sustain;
-    const char* octaveDown;
-    const char* octaveUp;
-};
 
 class QwertyGroup : public ParamGroup {
 public:
@@ -56,10 +42,11 @@ public:
     void drawItem(int index, kit::DrawContext& context) override;
 
     // Rebuilds every assignment item's note text from its value.
-    void refreshNoteTexts(const SpecialTexts& special);
+    void refreshNoteTexts();
 
-    // The note text of one assignment value (truncated toward zero).
-    static void assignmentText(float assignment, const SpecialTexts& special, char* text);
+    // The note text of one assignment value (truncated toward zero): the note, the key
+    // function's text, or "err" for a code below every function's.
+    static void assignmentText(float assignment, char* text);
 
     // The set-1 scan code of key `key`'s place on a US keyboard; 0 for the keys whose codes
     // do not depend on the layout.

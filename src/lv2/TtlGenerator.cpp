@@ -1,11 +1,12 @@
 // Writes the LV2 bundle's description at build time, from the same parameter table, menus
 // and factory programs as the VST editions, so that the editions never drift apart:
-// manifest.ttl (the plug-in, its editor and its presets), zabrin.ttl (the plug-in, its 277
-// ports and its editor's features) and
+// manifest.ttl (the plug-in, its editor and its presets), zabrin.ttl (the plug-in, its MIDI
+// output and one control port per parameter, and its editor's features) and
 // presets.ttl (the three factory programs as presets).
 //
 // Usage: zabrin-lv2-ttl BUNDLE_DIR BINARY_FILE_NAME
 #include "core/FactoryPresets.h"
+#include "groups/ParamTable.h"
 #include "lv2/PortTable.h"
 #include "lv2/Uris.h"
 
@@ -35,6 +36,21 @@ constexpr const char* kPrefixes = R"(@prefix atom:  <http://lv2plug.in/ns/ext/at
 // The factory programs' preset URIs, by program.
 constexpr const char* kPresetNames[] = {"single-manual", "double-manual", "semitones"};
 constexpr int kFactoryPrograms = 3;
+
+// LV2's rule for a plug-in that grows: the ports of a newer version are
+// lv2:connectionOptional (a host that saved a session with the older version connects none
+// of them) and its lv2:minorVersion is higher. `kMinorVersion` is that of the ports up to
+// plug-in version `kMinorVersionCovers`: whoever appends a parameter of a newer version
+// (groups/ParamTable.h) raises both, the minor version to the next even number (odd ones
+// mark development versions), and the generator refuses to write a bundle that has a port
+// newer than the minor version covers.
+#ifndef ZABRIN_APPENDED_TEST_PARAM
+constexpr int kMinorVersion = 0;
+constexpr int32_t kMinorVersionCovers = groups::kFirstVersion;
+#else
+constexpr int kMinorVersion = 2; // the test build's appended parameter is of version 2
+constexpr int32_t kMinorVersionCovers = 2;
+#endif
 
 // A Turtle decimal: always with a point, so that readers take it as a number, not a name.
 std::string number(float value) {
@@ -117,6 +133,9 @@ void writeControlPort(std::ostream& out, const lv2::ControlPort& port, uint32_t 
         add("pprop:notOnGUI");
         add("pprop:notAutomatic");
     }
+    if (port.version > groups::kFirstVersion) {
+        add("lv2:connectionOptional");
+    }
     if (!properties.empty()) {
         out << "        lv2:portProperty " << properties << " ;\n";
     }
@@ -139,7 +158,7 @@ std::string plugin(const std::vector<lv2::ControlPort>& ports) {
         << "    doap:name \"Zabrin\" ;\n"
         << "    doap:license <http://opensource.org/licenses/MIT> ;\n"
         << "    doap:maintainer [ foaf:name \"Ovindu\" ] ;\n"
-        << "    lv2:minorVersion 0 ;\n"
+        << "    lv2:minorVersion " << kMinorVersion << " ;\n"
         << "    lv2:microVersion 0 ;\n"
         << "    rdfs:comment \"Turns the computer keyboard and mouse into a MIDI controller: 62 "
            "computer keys play notes or work the sustain pedal and octave shifts, and the "
@@ -218,6 +237,13 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     try {
         const std::vector<lv2::ControlPort> ports = lv2::controlPorts();
+        for (const lv2::ControlPort& port : ports) {
+            if (port.version > kMinorVersionCovers) {
+                std::cerr << "zabrin-lv2-ttl: port " << port.symbol << " is of version "
+                          << port.version << ": raise lv2:minorVersion\n";
+                return 1;
+            }
+        }
         auto programs = std::make_unique<core::ProgramSlot[]>(core::kNumPrograms);
         core::writeFactoryPresets(programs.get());
         const bool ok = write(dir + "/manifest.ttl", manifest(argv[2], programs.get())) &&

@@ -1,6 +1,7 @@
 #include "KeyTable.h"
 
 #include "MidiText.h"
+#include "groups/KeyFunctions.h"
 
 #include <cmath>
 
@@ -31,16 +32,10 @@ std::string assignmentText(float assignment) {
         return "";
     }
     const int code = static_cast<int>(std::trunc(assignment)); // as the plug-in reads it
-    switch (code) {
-    case -2:
-        return "sustain pedal";
-    case -3:
-        return "octave down";
-    case -4:
-        return "octave up";
-    default:
-        return code >= 0 && code <= 127 ? noteName(code) : "";
+    if (const groups::KeyFunction* function = groups::keyFunction(code)) {
+        return function->playsText;
     }
+    return code >= 0 && code <= 127 ? noteName(code) : "";
 }
 
 std::string keyTableText(const std::vector<float>& assignments) {
