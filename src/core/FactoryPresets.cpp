@@ -1,6 +1,6 @@
 #include "core/FactoryPresets.h"
 
-#include "vst/AudioEffectX.h"
+#include "vst2/AudioEffectX.h"
 
 #include <iterator>
 

@@ -23,7 +23,7 @@
 #include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Window.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AudioEffectX.h"
 
 #include <atomic>
 

@@ -24,8 +24,8 @@
 #pragma once
 
 #include "engine/MidiTarget.h"
-#include "vst/AudioEffectX.h"
-#include "vst/MidiEventBlock.h"
+#include "vst2/AudioEffectX.h"
+#include "vst2/MidiEventBlock.h"
 
 #include <atomic>
 #include <cstdint>
