@@ -1,7 +1,7 @@
 #include "core/FactoryPresets.h"
 
 #include "groups/KeyFunctions.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AudioEffectX.h"
 
 #include <iterator>
 

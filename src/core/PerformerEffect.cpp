@@ -33,7 +33,8 @@ static_assert(groups::QwertyGroup::kKeyCount <= 64, "one bit per key in `staleNo
 } // namespace
 
 PerformerEffect::PerformerEffect(vst::HostCallback host)
-    : AudioEffectX(host, kNumPrograms, kNumParams), midi(*this) {
+    : AudioEffectX(host, kNumPrograms, kNumParams),
+      midi(host ? static_cast<engine::HostLink*>(this) : nullptr) {
     if (host) {
         setNumInputs(0);
         setNumOutputs(0);
@@ -186,7 +187,7 @@ void PerformerEffect::followKeyboardLayout() {
     platform::invalidateRect(getEditorWindow(), {x0, y0, x0 + kKeyboardWidth, y0 + kKeyboardHeight},
                              false);
     if (!first) {
-        callHost(vst::audioMasterUpdateDisplay);
+        parameterNamesChanged();
     }
 }
 

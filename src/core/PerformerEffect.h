@@ -23,7 +23,8 @@
 #include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Window.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AudioEffectX.h"
+#include "vst2/MidiEventBlock.h"
 
 #include <atomic>
 
@@ -37,7 +38,7 @@ struct GroupItem {
     int local = 0;
 };
 
-class PerformerEffect : public vst::AudioEffectX {
+class PerformerEffect : public vst::AudioEffectX, private engine::HostLink {
 public:
     explicit PerformerEffect(vst::HostCallback host);
     ~PerformerEffect() override = default;
@@ -71,6 +72,9 @@ public:
     int32_t getVendorVersion() override { return 1; }
     int32_t canDo(const char* text) override;
     bool keysRequired() override { return true; }
+
+    // Stores the value as setParameter does, then tells the host that the user changed it.
+    void setParameterAutomated(int32_t index, float value);
 
     // The index mapping (groups/ParamTable.h): none for indices outside 0 to kNumParams - 1.
     GroupItem findGroup(int32_t index);
@@ -119,6 +123,13 @@ public:
     int32_t screenHeight() const { return screenPixelsY; }
 
 private:
+    // The VST 2.x edition's host link: the host callback (HostLinkVst2.cpp).
+    bool sendMidi(const engine::MidiMessage* messages, int32_t count) override;
+    void parameterEdited(int32_t index, float value) override;
+    void beginGesture(int32_t index) override;
+    void endGesture(int32_t index) override;
+    void parameterNamesChanged() override;
+
     // Copies a parameter's name or label for the host, in the host's encoding, cut to the
     // interface's length.
     static void copyHostText(char* target, const char* text);
@@ -130,6 +141,8 @@ private:
     // First, so that the key state is readable before anything polls it and until the last
     // poll is over.
     platform::InputWatch inputWatch;
+    // The audio thread's MIDI as the host callback takes it: sendMidi refills it each time.
+    vst::MidiEventBlock<static_cast<int32_t>(engine::MidiOutput::kBlockCapacity)> vstEvents;
     engine::MidiOutput midi;
     engine::PanelGroup panel;
     groups::PianoGroup piano;

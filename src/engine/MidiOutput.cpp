@@ -49,7 +49,7 @@ bool isRest(MidiMessage m) {
     }
 }
 
-MidiOutput::MidiOutput(vst::AudioEffectX& owner) : effect(owner) {}
+MidiOutput::MidiOutput(HostLink* link) : host(link) {}
 
 bool MidiOutput::sendNote(int32_t note, int32_t velocity, Path path) {
     return send(noteMessage(note, velocity), path);
@@ -68,22 +68,25 @@ bool MidiOutput::send(MidiMessage message, Path path) {
 }
 
 bool MidiOutput::sendNow(MidiMessage message) {
-    if (!effect.hasHost()) {
+    if (!host) {
         return false;
     }
-    if (block.full()) {
+    if (blockSize == static_cast<int32_t>(kBlockCapacity)) {
         // Beyond kBlockCapacity, which no callback reaches: the host gets what came so far,
         // and the rest follows in another call, in order.
         deliverBlock();
     }
-    return block.add(message.status, message.data1, message.data2);
+    block[blockSize++] = message;
+    return true;
 }
 
 bool MidiOutput::deliverBlock() {
-    if (block.empty()) {
+    if (blockSize == 0) {
         return false;
     }
-    return effect.sendVstEventsToHost(block.take());
+    const int32_t count = blockSize;
+    blockSize = 0;
+    return host->sendMidi(block, count);
 }
 
 bool MidiOutput::post(MidiMessage message) {

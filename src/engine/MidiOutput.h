@@ -1,13 +1,15 @@
 // Every MIDI message the plug-in produces leaves through here, and only the audio thread
-// hands messages to the host: everything one audio callback sends goes to the host in a
-// single audioMasterProcessEvents call at the end of the callback, in the order composed.
+// hands messages to the host: everything one audio callback sends collects in a block of
+// plain messages, which goes to the host through its HostLink in a single call at the end of
+// the callback, in the order composed (the VST 2.x edition makes it one
+// audioMasterProcessEvents call).
 // Hosts may keep only the last call of a processing block, or copy each call's events into a
 // buffer that the next call replaces; a block handed over whole reaches every host whole.
 //
 // Messages composed on any other thread (the on-screen piano, the zeros of a mouse-button
 // release) are never handed to the host from that thread: they wait in a bounded queue and
 // lead the next audio callback's block, in the order they were composed. Hosts treat
-// audioMasterProcessEvents as part of processing, and a call racing the audio thread's own
+// handing MIDI over as part of processing, and a call racing the audio thread's own
 // would corrupt a host's event buffer.
 //
 // A suspend ends a run. Messages that bring something to rest (a note-off, a controller or
@@ -23,21 +25,14 @@
 // touches); start and stop on the host's dispatcher thread.
 #pragma once
 
+#include "engine/HostLink.h"
 #include "engine/MidiTarget.h"
-#include "vst/AudioEffectX.h"
-#include "vst/MidiEventBlock.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
 namespace engine {
-
-struct MidiMessage {
-    uint8_t status;
-    uint8_t data1;
-    uint8_t data2;
-};
 
 // Note On on channel 1; velocity 0 is the note-off. Note and velocity keep their low 7 bits.
 MidiMessage noteMessage(int32_t note, int32_t velocity);
@@ -72,7 +67,8 @@ public:
     static constexpr uint32_t kBlockCapacity =
         kQueueCapacity + kMouseMessagesPerBlock + kKeyMessagesPerBlock;
 
-    explicit MidiOutput(vst::AudioEffectX& effect);
+    // Null `host`: there is no host, and nothing is sent.
+    explicit MidiOutput(HostLink* host);
 
     MidiOutput(const MidiOutput&) = delete;
     MidiOutput& operator=(const MidiOutput&) = delete;
@@ -107,8 +103,9 @@ private:
         uint32_t epoch; // the run (resume) it was queued in; of older runs only rest is sent
     };
 
-    vst::AudioEffectX& effect;
-    vst::MidiEventBlock<static_cast<int32_t>(kBlockCapacity)> block; // audio thread only
+    HostLink* host;
+    MidiMessage block[kBlockCapacity] = {}; // audio thread only
+    int32_t blockSize = 0;
     std::atomic<int32_t> offset{0};
 
     std::mutex postMutex;

@@ -8,8 +8,8 @@
 // any thread on which it sets parameters.
 #pragma once
 
-#include "vst/AEffEditor.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AEffEditor.h"
+#include "vst2/AudioEffectX.h"
 
 #include <atomic>
 #include <cstdint>

@@ -6,10 +6,10 @@
 // settings given hostile floats (NaN, infinities, huge values, denormals) that take effect
 // at once, as an editor change does. Any crash, sanitizer report or malformed MIDI byte is
 // a finding.
-#include "core/ModuleEntry.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
+#include "vst2/ModuleEntry.h"
 
 #include <cstdint>
 #include <cstdlib>

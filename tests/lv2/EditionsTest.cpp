@@ -5,11 +5,11 @@
 #include "LilvHost.h"
 
 #include "core/FactoryPresets.h"
-#include "core/ModuleEntry.h"
 #include "core/ParamIndex.h"
 #include "groups/KeyFunctions.h"
 #include "groups/ParamTable.h"
 #include "groups/QwertyGroup.h"
+#include "vst2/ModuleEntry.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>

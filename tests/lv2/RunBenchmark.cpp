@@ -4,7 +4,7 @@
 // changing, blocks of 256 frames. Run on an X display:
 // DISPLAY=:N build/linux/tests/lv2/zabrin_lv2_benchmarks
 #include "LilvHost.h"
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>

@@ -1,9 +1,9 @@
 // The audio callback allocates nothing: a replaced global operator new counts heap
 // allocations while 10,000 callbacks run with keys and mouse buttons changing and queued
 // messages arriving. The host callback here is allocation-free too.
-#include "core/ModuleEntry.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "platform/headless/HeadlessInput.h"
+#include "vst2/ModuleEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 // thread's next idle then shows what the automation set.
 //
 // Not built under ThreadSanitizer, whose runtime defines these functions itself.
-#include "core/ModuleEntry.h"
 #include "core/ParamIndex.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "editor/PerformerEditor.h"
 #include "kit/Control.h"
 #include "kit/OptionMenu.h"
 #include "platform/headless/HeadlessInput.h"
+#include "vst2/ModuleEntry.h"
 
 #include <gtest/gtest.h>
 

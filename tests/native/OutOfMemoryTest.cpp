@@ -4,7 +4,6 @@
 // and a reopen, the host gets a refusal, nothing is left half-made, and the next attempt
 // succeeds. No exception leaves an entry point of the AEffect record, whatever an operation
 // throws. LeakSanitizer checks at exit that nothing leaked (each test runs as its own process).
-#include "core/ModuleEntry.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "editor/PerformerEditor.h"
 #include "groups/PianoGroup.h"
@@ -12,8 +11,9 @@
 #include "kit/Frame.h"
 #include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
-#include "vst/AEffEditor.h"
-#include "vst/AudioEffectX.h"
+#include "vst2/AEffEditor.h"
+#include "vst2/AudioEffectX.h"
+#include "vst2/ModuleEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // changing in every block (all of a block's messages go to the host), beside the cost of
 // the 62 key-state reads alone that it cannot avoid. Run:
 // build/native/tests/native/zabrin_benchmarks
-#include "core/ModuleEntry.h"
 #include "core/PerformerEffect.h"
 #include "platform/Input.h"
 #include "platform/headless/HeadlessInput.h"
+#include "vst2/ModuleEntry.h"
 
 #include <benchmark/benchmark.h>
 

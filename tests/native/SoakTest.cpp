@@ -3,9 +3,9 @@
 // mouse and switches programs, and an automation thread moves parameters. At the end, with
 // every key and button up: no malformed message reached the host, every Note On was
 // answered, every assignment is one that was set, and the heap did not grow.
-#include "core/ModuleEntry.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "platform/headless/HeadlessInput.h"
+#include "vst2/ModuleEntry.h"
 
 #include <gtest/gtest.h>
 

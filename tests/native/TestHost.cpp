@@ -1,9 +1,9 @@
 #include "TestHost.h"
 
-#include "core/ModuleEntry.h"
 #include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
 #include "platform/headless/HeadlessKeyboardLayout.h"
+#include "vst2/ModuleEntry.h"
 
 #include <cstdio>
 #include <stdexcept>

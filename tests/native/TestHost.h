@@ -12,7 +12,7 @@
 #pragma once
 
 #include "core/PerformerEffectWithEditor.h"
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 #include <array>
 #include <functional>

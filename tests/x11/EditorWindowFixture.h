@@ -12,10 +12,10 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
-#include "core/ModuleEntry.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "platform/Graphics.h"
-#include "vst/VstAbi.h"
+#include "vst2/ModuleEntry.h"
+#include "vst2/VstAbi.h"
 
 #include "PopupSearch.h"
 

@@ -2,10 +2,10 @@
 // cost of the 62 key-state reads it makes (loads from the key watch's bitmap) and, for
 // scale, of one request to the X server such as the keymap query those reads replace.
 // Run on an X display: DISPLAY=:N build/linux/tests/x11/zabrin_x11_benchmarks
-#include "core/ModuleEntry.h"
 #include "core/ParamIndex.h"
 #include "core/PerformerEffect.h"
 #include "platform/Input.h"
+#include "vst2/ModuleEntry.h"
 
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>

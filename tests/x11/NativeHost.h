@@ -8,7 +8,7 @@
 // record is kept under a mutex.
 #pragma once
 
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 #include <array>
 #include <atomic>

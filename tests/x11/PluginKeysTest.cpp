@@ -4,11 +4,11 @@
 // layout moves the legends but not the notes: the note of a place stays the same.
 #include "XTestInput.h"
 
-#include "core/ModuleEntry.h"
 #include "core/ParamIndex.h"
 #include "core/PerformerEffect.h"
 #include "groups/QwertyGroup.h"
 #include "platform/KeyboardLayout.h"
+#include "vst2/ModuleEntry.h"
 
 #include <gtest/gtest.h>
 

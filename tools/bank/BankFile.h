@@ -10,7 +10,7 @@
 // Threads: the host's main thread, while the plug-in is not processing a program change.
 #pragma once
 
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 #include <cstdint>
 #include <string>

@@ -9,7 +9,7 @@
 // a time calls process; the dispatcher belongs to the thread that created the instance.
 #pragma once
 
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "core/ModuleEntry.h"
+#include "vst2/ModuleEntry.h"
 
 #include "core/PerformerEffectWithEditor.h"
 

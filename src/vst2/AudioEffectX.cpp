@@ -1,6 +1,6 @@
-#include "vst/AudioEffectX.h"
+#include "vst2/AudioEffectX.h"
 
-#include "vst/AEffEditor.h"
+#include "vst2/AEffEditor.h"
 
 #include <cmath>
 #include <cstring>

@@ -12,7 +12,7 @@
 // Threads: one owner, which fills it and hands it over (the audio thread).
 #pragma once
 
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 #include <cstddef>
 #include <cstdint>

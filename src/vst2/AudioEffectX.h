@@ -9,7 +9,7 @@
 // two threads write.
 #pragma once
 
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 namespace vst {
 

@@ -2,7 +2,7 @@
 // `main`. Both are the module entry under another name, and the only symbols the library
 // exports (see zabrin.map): everything else stays hidden, so that nothing of ours clashes
 // with the host's own libraries.
-#include "core/ModuleEntry.h"
+#include "vst2/ModuleEntry.h"
 
 #define ZABRIN_EXPORT __attribute__((visibility("default")))
 

@@ -3,6 +3,6 @@
 // cannot be made.
 #pragma once
 
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 extern "C" vst::AEffect* VSTCALL zabrinMain(vst::HostCallback host);

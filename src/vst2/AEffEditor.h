@@ -4,7 +4,7 @@
 // Threads: the host calls these on its user-interface thread.
 #pragma once
 
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 namespace vst {
 
