@@ -272,6 +272,7 @@ LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State
         programs[p] = effect->program(p);
     }
     int32_t current = effect->getProgram();
+    const core::ProgramSlot defaults;
 
     size_t size = 0;
     uint32_t type = 0;
@@ -318,17 +319,21 @@ LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State
             vector->body.child_size != sizeof(float)) {
             return LV2_STATE_ERR_BAD_TYPE;
         }
-        // A later version's longer program loads the values this one knows; a shorter one is
-        // a truncated state.
-        const uint32_t count = (values->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
-        if (count < static_cast<uint32_t>(core::kNumParams)) {
+        // An earlier version's shorter program gives the parameters it lacks a new program's
+        // defaults; a later version's longer one loads the values this one knows. A vector of
+        // no values, or of a part of one, is no program any version wrote.
+        const uint32_t bytes = values->size - sizeof(LV2_Atom_Vector_Body);
+        const uint32_t count = bytes / sizeof(float);
+        if (count == 0 || bytes % sizeof(float) != 0) {
             return LV2_STATE_ERR_BAD_TYPE;
         }
         const auto* floats = reinterpret_cast<const uint8_t*>(vector + 1);
         core::ProgramSlot& slot = programs[p];
         for (int32_t i = 0; i < core::kNumParams; ++i) {
-            float v;
-            std::memcpy(&v, floats + sizeof(float) * i, sizeof v);
+            float v = defaults.values[i];
+            if (static_cast<uint32_t>(i) < count) {
+                std::memcpy(&v, floats + sizeof(float) * i, sizeof v);
+            }
             if (std::isnan(v)) {
                 return LV2_STATE_ERR_BAD_TYPE;
             }

@@ -2,10 +2,12 @@
 // holds the decoder to its word. A file it refuses comes with a reason and leaves the
 // caller's bank as it was. A file it takes is a bank the host can save and load again: the
 // bank written from it reads back the same, field by field and every value to the bit (NaNs
-// and all), is the same length as the file it came from (every record has a fixed size),
-// and writing it once more gives the same bytes. The file itself need not come back byte
-// for byte: a version-1 bank, a size field of 0, bytes after a name's terminator, the
-// reserved bytes and a current program out of range are all read and written anew.
+// and all), is the same length as the file it came from (every record has a fixed size)
+// unless the file held values of more parameters than asked for, which are not kept, and
+// writing it once more gives the same bytes. A bank of a version with fewer parameters keeps
+// the values it has. The file itself need not come back byte for byte: a version-1 bank, a
+// size field of 0, bytes after a name's terminator, the reserved bytes and a current program
+// out of range are all read and written anew.
 //
 // Each input is read twice: for the plug-in's own shape (its ID, 10 programs of 276
 // values), as the host asks, and for the shape the file's header claims, so that banks of
@@ -89,16 +91,22 @@ void check(const std::vector<uint8_t>& file, int32_t pluginId, int32_t numProgra
         }
         return;
     }
-    bool shaped =
-        read.pluginId == pluginId && read.programs.size() == static_cast<size_t>(numPrograms);
+    // Every program holds as many values: those the file has of the parameters asked for.
+    const size_t values = read.programs.empty() ? 0 : read.programs[0].values.size();
+    bool shaped = read.pluginId == pluginId &&
+                  read.programs.size() == static_cast<size_t>(numPrograms) &&
+                  values <= static_cast<size_t>(numParams);
     for (const bank::Program& p : read.programs) {
-        shaped = shaped && p.values.size() == static_cast<size_t>(numParams);
+        shaped = shaped && p.values.size() == values;
     }
     if (!shaped) {
         broken("a bank taken that is not of the shape asked for");
     }
+    // A later version's values beyond the parameters asked for are not kept; short of that,
+    // the bank written is the length of the file.
     const std::vector<uint8_t> written = bank::encode(read);
-    if (written.size() != file.size()) {
+    if (values < static_cast<size_t>(numParams) ? written.size() != file.size()
+                                                : written.size() > file.size()) {
         broken("the bank written is not the length of the file it was read from");
     }
     bank::Bank again;

@@ -6,6 +6,7 @@
 // settings given hostile floats (NaN, infinities, huge values, denormals) that take effect
 // at once, as an editor change does. Any crash, sanitizer report or malformed MIDI byte is
 // a finding.
+#include "BlockMidi.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
@@ -51,15 +52,13 @@ intptr_t VSTCALL fuzzHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void
     case vst::audioMasterVersion:
         return 2400;
     case vst::audioMasterProcessEvents: {
-        const auto* events = static_cast<const vst::VstEvents*>(ptr);
-        for (int32_t i = 0; i < events->numEvents; ++i) {
-            const auto* e = reinterpret_cast<const vst::VstMidiEvent*>(events->events[i]);
-            const auto status = static_cast<uint8_t>(e->midiData[0]);
-            if ((status & 0x0F) != 0 || status < 0x90 || (e->midiData[1] & 0x80) ||
-                (e->midiData[2] & 0x80) || e->midiData[3] != 0 || e->byteSize != 24) {
+        block_midi::forEachEvent(ptr, [](const block_midi::Event& e) {
+            const uint8_t status = e.bytes[0];
+            if ((status & 0x0F) != 0 || status < 0x90 || (e.bytes[1] & 0x80) ||
+                (e.bytes[2] & 0x80) || e.bytes[3] != 0 || e.byteSize != 24) {
                 std::abort(); // a malformed message reached the host
             }
-        }
+        });
         return 1;
     }
     default:

@@ -287,6 +287,34 @@ TEST_F(Lv2HostTest, RestoredStateIsClampedIntoRangeAndLaterVersionsLoadWhatTheyK
     EXPECT_EQ(savedProgram(saved, 1).name, "Double manual");
 }
 
+// A program saved by a version with one parameter fewer or one more than this one: every
+// value this version knows loads, and a parameter the program lacks takes a new program's
+// default, whatever the program held before.
+TEST_F(Lv2HostTest, ProgramsOfVersionsWithFewerOrMoreParametersLoadWhatTheyHold) {
+    const std::vector<float> semitones = savedProgram(host.saveProperties(), 2).values;
+    ASSERT_EQ(semitones.size(), static_cast<size_t>(kNumParams));
+    ASSERT_EQ(semitones[kNumParams - 1], 97.0f);
+    for (int count : {kNumParams - 1, kNumParams + 1}) {
+        SCOPED_TRACE(std::to_string(count) + " values");
+        ProgramAtom before;
+        before.values[kNumParams - 1] = 70.0f;
+        ASSERT_EQ(host.restoreProperties({{kState + "program4", before.make()}}), 0);
+        ProgramAtom stored;
+        stored.name = "Stored";
+        stored.values = semitones;
+        stored.values.resize(static_cast<size_t>(count), 0.5f);
+        ASSERT_EQ(host.restoreProperties({{kState + "program4", stored.make()}}), 0);
+        const SavedProgram program = savedProgram(host.saveProperties(), 4);
+        EXPECT_EQ(program.name, "Stored");
+        ASSERT_EQ(program.values.size(), static_cast<size_t>(kNumParams));
+        for (int i = 0; i < kNumParams - 1; ++i) {
+            ASSERT_EQ(program.values[i], semitones[i]) << i;
+        }
+        EXPECT_EQ(program.values[kNumParams - 1], count < kNumParams ? -1.0f : 97.0f)
+            << "a parameter the program lacks holds a new program's default: no key assigned";
+    }
+}
+
 TEST_F(Lv2HostTest, BadStatesAreRefusedWholeWithNothingApplied) {
     const LilvHost::Properties before = host.saveProperties();
     ProgramAtom good;
@@ -313,7 +341,7 @@ TEST_F(Lv2HostTest, BadStatesAreRefusedWholeWithNothingApplied) {
         {"no name", program([](ProgramAtom& a) { a.withName = false; })},
         {"name without its NUL", program([](ProgramAtom& a) { a.nameTerminated = false; })},
         {"values of Int", program([](ProgramAtom& a) { a.childType = LV2_ATOM__Int; })},
-        {"values truncated", program([](ProgramAtom& a) { a.values.resize(kNumParams - 1); })},
+        {"no values", program([](ProgramAtom& a) { a.values.clear(); })},
         {"a value not a number", program([](ProgramAtom& a) { a.values[3] = NAN; })},
         {"object cut in its last property", program([](ProgramAtom& a) { a.cut = 12; })},
     };

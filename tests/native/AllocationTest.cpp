@@ -1,6 +1,7 @@
-// The audio callback allocates nothing: a replaced global operator new counts heap
+// The audio callback allocates nothing: the replaced global operator new counts heap
 // allocations while 10,000 callbacks run with keys and mouse buttons changing and queued
 // messages arriving. The host callback here is allocation-free too.
+#include "ReplacedNew.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "platform/headless/HeadlessInput.h"
 #include "vst2/ModuleEntry.h"
@@ -8,32 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
+
 std::atomic<long> messages{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
 
 intptr_t VSTCALL quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
     if (opcode == vst::audioMasterVersion) {
@@ -56,7 +35,7 @@ TEST(AllocationTest, AudioCallbacksAllocateNothing) {
     plugin.setParameter(core::kParamMouseOn, 1.0f);
     plugin.setProgram(2);
 
-    counting.store(true);
+    const long before = replaced_new::allocations();
     for (int i = 0; i < 10000; ++i) {
         headless::setKeyDown(0x41 + i % 26, (i / 26) % 2 == 0);
         if (i % 100 == 0) {
@@ -68,8 +47,8 @@ TEST(AllocationTest, AudioCallbacksAllocateNothing) {
         }
         effect->processReplacing(effect, nullptr, nullptr, 128);
     }
-    counting.store(false);
-    EXPECT_EQ(allocations.load(), 0);
+    const long allocations = replaced_new::allocations() - before;
+    EXPECT_EQ(allocations, 0);
     EXPECT_GT(messages.load(), 10000) << "the callbacks must have been busy";
     for (int k = 0; k < 26; ++k) {
         headless::setKeyDown(0x41 + k, false);

@@ -57,7 +57,7 @@ std::vector<uint8_t> goldenBank(int32_t current) {
     return b;
 }
 
-bank::Bank knownBank(int32_t current) {
+bank::Bank knownBank(int32_t current, int params = 276) {
     bank::Bank k;
     k.pluginId = vst::fourCharCode('Z', 'A', 'B', 'R');
     k.pluginVersion = 1;
@@ -65,7 +65,7 @@ bank::Bank knownBank(int32_t current) {
     for (int n = 0; n < 10; ++n) {
         bank::Program p;
         p.name = "program " + std::to_string(n);
-        for (int i = 0; i < 276; ++i) {
+        for (int i = 0; i < params; ++i) {
             p.values.push_back(static_cast<float>(n) + static_cast<float>(i) / 1000.0f);
         }
         k.programs.push_back(p);
@@ -220,6 +220,48 @@ TEST(BankFileTest, RefusesCountsNoPluginCanHave) {
         EXPECT_FALSE(bank::decode(c.bytes, kZabr, c.programs, c.params, read, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_EQ(read.programs.size(), 10u) << c.what << ": the output is untouched";
+    }
+}
+
+// A bank saved by a version with one parameter fewer or one more than this one loads every
+// value this version knows. A parameter the bank lacks keeps the plug-in's own value, which in
+// the instance a host loads its bank into is a new program's default; the bank is saved back
+// with this version's parameters. Another plug-in's bank is refused at any length.
+TEST(BankFileTest, LoadsBanksOfVersionsWithFewerOrMoreParameters) {
+    for (int params : {275, 277}) {
+        SCOPED_TRACE(std::to_string(params) + " parameters per program");
+        TestHost host;
+        vst::AEffect* effect = host.load();
+        ASSERT_NE(effect, nullptr);
+        bank::Bank read;
+        std::string error;
+        ASSERT_TRUE(bank::decode(bank::encode(knownBank(4, params)), kZabr, 10, 276, read, error))
+            << error;
+        ASSERT_EQ(read.programs.size(), 10u);
+        EXPECT_EQ(read.programs[9].values.size(), params < 276 ? 275u : 276u);
+        EXPECT_EQ(read.programs[9].values[274], 9.274f);
+        bank::Bank again;
+        ASSERT_TRUE(bank::decode(bank::encode(read), kZabr, 10, 276, again, error)) << error;
+        EXPECT_EQ(bank::encode(again), bank::encode(read)) << "read back as it was read";
+
+        bank::apply(read, effect);
+        EXPECT_EQ(host.dispatch(vst::effGetProgram), 4);
+        EXPECT_STREQ(host.plugin().program(9).name, "program 9");
+        EXPECT_EQ(host.plugin().program(5).values[274], 5.274f);
+        EXPECT_EQ(host.plugin().program(5).values[275], params < 276 ? -1.0f : 5.275f)
+            << "a parameter the bank lacks holds a new program's default: no key assigned";
+        const bank::Bank saved = bank::capture(effect);
+        ASSERT_EQ(saved.programs[5].values.size(), 276u);
+        if (params > 276) {
+            EXPECT_EQ(bank::encode(saved), goldenBank(4)) << "the values this version knows";
+        }
+
+        bank::Bank foreign = knownBank(4, params);
+        foreign.pluginId = vst::fourCharCode('A', 'B', 'C', 'D');
+        bank::Bank untouched = knownBank(7);
+        EXPECT_FALSE(bank::decode(bank::encode(foreign), kZabr, 10, 276, untouched, error));
+        EXPECT_NE(error.find("another plug-in"), std::string::npos) << error;
+        EXPECT_EQ(untouched.currentProgram, 7);
     }
 }
 

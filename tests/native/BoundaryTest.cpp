@@ -1,5 +1,6 @@
 // The plug-in as a host meets it: the module entry, the AEffect record and the answers to
 // the dispatcher's opcodes.
+#include "DeclaredRecord.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,7 @@ TEST(ModuleEntryTest, HostWithoutVersionGetsNoInstance) {
 
 TEST_F(BoundaryTest, RecordDeclaresASynthWithoutAudio) {
     vst::AEffect* e = host.plugin().getAeffect();
-    EXPECT_EQ(e->magic, vst::fourCharCode('V', 's', 't', 'P'));
-    EXPECT_EQ(e->numPrograms, 10);
-    EXPECT_EQ(e->numParams, 276);
-    EXPECT_EQ(e->numInputs, 0);
-    EXPECT_EQ(e->numOutputs, 0);
-    EXPECT_EQ(e->flags, 0x111);
-    EXPECT_EQ(e->uniqueID, 0x5A414252); // 'ZABR'
-    EXPECT_EQ(e->version, 1);
-    EXPECT_EQ(e->initialDelay, 0);
-    EXPECT_EQ(e->ioRatio, 1.0f);
+    declared_record::expectDeclaredRecord(e);
     EXPECT_EQ(e->object, &host.plugin());
 }
 

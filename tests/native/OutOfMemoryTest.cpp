@@ -1,9 +1,11 @@
-// Running out of memory is answered, never a crash, and leaves nothing behind. A replaced
-// global operator new throws std::bad_alloc at the Nth allocation once armed; for every N
-// through the module entry, an editor open (the frame and every control the factory makes)
+// Running out of memory is answered, never a crash, and leaves nothing behind. The replaced
+// global operator new (ReplacedNew.h) throws std::bad_alloc at the Nth allocation once armed; for
+// every N through the module entry, an editor open (the frame and every control the factory makes)
 // and a reopen, the host gets a refusal, nothing is left half-made, and the next attempt
 // succeeds. No exception leaves an entry point of the AEffect record, whatever an operation
 // throws. LeakSanitizer checks at exit that nothing leaked (each test runs as its own process).
+#include "BlockMidi.h"
+#include "ReplacedNew.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "editor/PerformerEditor.h"
 #include "groups/PianoGroup.h"
@@ -25,60 +27,27 @@
 #include <vector>
 
 namespace {
-std::atomic<long> countdown{0}; // allocations left before the failing one; 0: none fails
-std::atomic<long> failures{0};
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (countdown.load(std::memory_order_relaxed) > 0 && countdown.fetch_sub(1) == 1) {
-        failures.fetch_add(1);
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
 
 // Runs `work` with its `n`th allocation failing; answers whether it got that far. Nothing
 // may escape `work`.
 bool failingAt(long n, const std::function<void()>& work) {
-    const long before = failures.load();
+    const long before = replaced_new::failures();
     bool escaped = false;
-    countdown.store(n);
+    replaced_new::failAt(n);
     try {
         work();
     } catch (...) {
         escaped = true;
     }
-    countdown.store(0);
+    replaced_new::failAt(0);
     EXPECT_FALSE(escaped) << "an exception escaped at allocation " << n;
-    return failures.load() > before;
+    return replaced_new::failures() > before;
 }
 
 long allocationsOf(const std::function<void()>& work) {
-    const long start = allocations.load();
+    const long start = replaced_new::allocations();
     work();
-    return allocations.load() - start;
+    return replaced_new::allocations() - start;
 }
 
 intptr_t VSTCALL quietHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
@@ -105,13 +74,11 @@ intptr_t VSTCALL listeningHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t,
         ++pianoLog.gestureEnds;
         return 1;
     case vst::audioMasterProcessEvents: {
-        const auto* events = static_cast<const vst::VstEvents*>(ptr);
-        for (int32_t i = 0; i < events->numEvents; ++i) {
-            const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(events->events[i]);
-            if (midi->midiData[0] == static_cast<char>(0x90) && midi->midiData[1] == 60) {
-                ++(midi->midiData[2] != 0 ? pianoLog.noteOns : pianoLog.noteOffs);
+        block_midi::forEachEvent(ptr, [](const block_midi::Event& e) {
+            if (e.bytes[0] == 0x90 && e.bytes[1] == 60) {
+                ++(e.bytes[2] != 0 ? pianoLog.noteOns : pianoLog.noteOffs);
             }
-        }
+        });
         return 1;
     }
     default:

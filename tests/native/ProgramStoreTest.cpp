@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace testing_host;
 
@@ -107,6 +108,45 @@ TEST(ProgramSwitchTest, SelectingTheCurrentProgramSavesAndNotifiesWithoutSetting
     EXPECT_EQ(effect.sets, 1);
     EXPECT_EQ(effect.program(1).values[136], 0.5f) << "the live value was saved";
     EXPECT_EQ(effect.panelGroup().velocity(), 63) << "every item was notified";
+}
+
+// A VST 2.x host keeps a session as the values of the parameters by index, and restores them
+// into a new instance the same way. A session of a version with one parameter fewer leaves
+// the last parameter at the instance's own value; one of a version with one more sets every
+// parameter this version has, and the index beyond them changes nothing.
+TEST(ProgramRestoreByIndexTest, FewerOrMoreParametersThanThisVersionHas) {
+    TestHost saving;
+    vst::AEffect* source = saving.load();
+    ASSERT_NE(source, nullptr);
+    saving.dispatch(vst::effSetProgram, 0, 2); // "Semitones": every key differs from program 0
+    std::vector<float> session;
+    for (int32_t i = 0; i < core::kNumParams; ++i) {
+        session.push_back(source->getParameter(source, i));
+    }
+    ASSERT_EQ(session[275], 97.0f);
+    for (int32_t count : {core::kNumParams - 1, core::kNumParams + 1}) {
+        SCOPED_TRACE(std::to_string(count) + " parameters in the session");
+        std::vector<float> stored(session.begin(), session.end());
+        stored.resize(static_cast<size_t>(count), 0.75f);
+        TestHost restoring;
+        vst::AEffect* effect = restoring.load();
+        ASSERT_NE(effect, nullptr);
+        const float lastOfItsOwn = effect->getParameter(effect, core::kNumParams - 1);
+        ASSERT_EQ(lastOfItsOwn, -4.0f); // "Single manual": octave up
+        for (int32_t i = 0; i < count; ++i) {
+            effect->setParameter(effect, i, stored[static_cast<size_t>(i)]);
+        }
+        for (int32_t i = 0; i < core::kNumParams; ++i) {
+            const float expected = i < count ? stored[static_cast<size_t>(i)] : lastOfItsOwn;
+            ASSERT_EQ(effect->getParameter(effect, i), expected) << i;
+        }
+        EXPECT_EQ(effect->getParameter(effect, core::kNumParams), 0.0f);
+        restoring.dispatch(vst::effSetProgram, 0, 1);
+        restoring.dispatch(vst::effSetProgram, 0, 0);
+        EXPECT_EQ(effect->getParameter(effect, core::kNumParams - 1),
+                  count < core::kNumParams ? lastOfItsOwn : session[275])
+            << "kept in its program through a switch";
+    }
 }
 
 TEST_F(ProgramStoreTest, RenameIsVisibleThroughBothNameCalls) {

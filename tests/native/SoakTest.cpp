@@ -3,6 +3,7 @@
 // mouse and switches programs, and an automation thread moves parameters. At the end, with
 // every key and button up: no malformed message reached the host, every Note On was
 // answered, every assignment is one that was set, and the heap did not grow.
+#include "BlockMidi.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "platform/headless/HeadlessInput.h"
 #include "vst2/ModuleEntry.h"
@@ -29,20 +30,18 @@ intptr_t VSTCALL soakHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t, void
     if (opcode != vst::audioMasterProcessEvents) {
         return 0;
     }
-    const auto* events = static_cast<const vst::VstEvents*>(ptr);
-    for (int32_t i = 0; i < events->numEvents; ++i) {
-        const auto* e = reinterpret_cast<const vst::VstMidiEvent*>(events->events[i]);
-        const auto status = static_cast<uint8_t>(e->midiData[0]);
-        const int data1 = static_cast<uint8_t>(e->midiData[1]);
-        const int data2 = static_cast<uint8_t>(e->midiData[2]);
+    block_midi::forEachEvent(ptr, [](const block_midi::Event& e) {
+        const uint8_t status = e.bytes[0];
+        const int data1 = e.bytes[1];
+        const int data2 = e.bytes[2];
         const bool known = status == 0x90 || status == 0xB0 || status == 0xD0 || status == 0xE0;
-        if (!known || data1 > 127 || data2 > 127 || e->midiData[3] != 0) {
+        if (!known || data1 > 127 || data2 > 127 || e.bytes[3] != 0) {
             malformed.fetch_add(1);
         } else if (status == 0x90) {
             sounding[data1].fetch_add(data2 != 0 ? 1 : -1);
         }
         delivered.fetch_add(1);
-    }
+    });
     return 1;
 }
 

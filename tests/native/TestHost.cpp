@@ -1,5 +1,7 @@
 #include "TestHost.h"
 
+#include "BlockMidi.h"
+
 #include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
 #include "platform/headless/HeadlessKeyboardLayout.h"
@@ -122,16 +124,10 @@ intptr_t TestHost::answer(int32_t opcode, int32_t index, intptr_t value, void* p
         if (keepLast) {
             lastCallOfBlock.clear();
         }
-        auto* events = static_cast<vst::VstEvents*>(ptr);
         if (inspectEvents) {
-            inspectEvents(*events);
+            inspectEvents(*static_cast<vst::VstEvents*>(ptr));
         }
-        for (int32_t i = 0; i < events->numEvents; ++i) {
-            auto* e = reinterpret_cast<vst::VstMidiEvent*>(events->events[i]);
-            kept.push_back(
-                {static_cast<uint8_t>(e->midiData[0]), static_cast<uint8_t>(e->midiData[1]),
-                 static_cast<uint8_t>(e->midiData[2]), static_cast<uint8_t>(e->midiData[3])});
-        }
+        block_midi::forEachEvent(ptr, [&](const block_midi::Event& e) { kept.push_back(e.bytes); });
         return processEventsAnswer;
     }
     default:

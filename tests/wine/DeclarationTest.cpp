@@ -1,6 +1,7 @@
 // The real DLL as a host meets it before anything plays: the module's exports and imports,
 // the AEffect record, the dispatcher's answers, the capabilities, the program and parameter
 // texts and the host calls made while loading and switching on.
+#include "DeclaredRecord.h"
 #include "PluginFixture.h"
 
 #include "core/ProgramSlot.h"
@@ -71,21 +72,7 @@ TEST_F(DeclarationTest, MainAsksTheVersionFirstWithoutAnEffect) {
 }
 
 TEST_F(DeclarationTest, RecordDeclaresASynthWithoutAudio) {
-    const vst::AEffect* e = plugin->effect();
-    EXPECT_EQ(e->magic, vst::fourCharCode('V', 's', 't', 'P'));
-    EXPECT_EQ(e->numPrograms, 10);
-    EXPECT_EQ(e->numParams, 276);
-    EXPECT_EQ(e->numInputs, 0);
-    EXPECT_EQ(e->numOutputs, 0);
-    EXPECT_EQ(e->uniqueID, 0x5A414252); // 'ZABR'
-    EXPECT_EQ(e->version, 1);
-    EXPECT_EQ(e->initialDelay, 0);
-    EXPECT_EQ(e->ioRatio, 1.0f);
-    EXPECT_NE(e->object, nullptr);
-    EXPECT_NE(e->processReplacing, nullptr);
-    EXPECT_EQ(e->processDoubleReplacing, nullptr);
-    // Editor, replacing and synth; no VU, clip, mono or chunks.
-    EXPECT_EQ(e->flags, 0x111);
+    declared_record::expectDeclaredRecord(plugin->effect());
 }
 
 TEST_F(DeclarationTest, DispatcherAnswers) {

@@ -12,6 +12,7 @@
 // GoogleTest before Xlib, whose macros (None, Bool) would break its templates.
 #include <gtest/gtest.h>
 
+#include "BlockMidi.h"
 #include "core/PerformerEffectWithEditor.h"
 #include "platform/Graphics.h"
 #include "vst2/ModuleEntry.h"
@@ -235,20 +236,15 @@ private:
             return 2400;
         }
         if (opcode == vst::audioMasterProcessEvents && current) {
-            auto* events = static_cast<vst::VstEvents*>(ptr);
             std::lock_guard<std::mutex> lock(current->mutex);
             const bool keepLast = current->keepLastCallOfBlock && current->inBlock;
             if (keepLast) {
                 current->lastCallOfBlock.clear();
             }
-            for (int32_t i = 0; i < events->numEvents; ++i) {
-                auto* e = reinterpret_cast<vst::VstMidiEvent*>(events->events[i]);
-                char text[16];
-                std::snprintf(
-                    text, sizeof text, "%02X %02X %02X", static_cast<uint8_t>(e->midiData[0]),
-                    static_cast<uint8_t>(e->midiData[1]), static_cast<uint8_t>(e->midiData[2]));
-                (keepLast ? current->lastCallOfBlock : current->midi).push_back(text);
-            }
+            block_midi::forEachEvent(ptr, [keepLast](const block_midi::Event& e) {
+                (keepLast ? current->lastCallOfBlock : current->midi)
+                    .push_back(block_midi::hexText(e.bytes, 3));
+            });
             return 1;
         }
         return 0;

@@ -1,5 +1,7 @@
 #include "HostHabits.h"
 
+#include "BlockMidi.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -75,25 +77,17 @@ intptr_t Plugin::answer(int32_t opcode, int32_t index, void* ptr, float opt) {
         return reinterpret_cast<intptr_t>(timeRecord.data());
     }
     case vst::audioMasterProcessEvents: {
-        const auto* events = static_cast<const vst::VstEvents*>(ptr);
-        if (!events) {
+        if (!ptr) {
             return 0;
         }
         const auto now = Clock::now();
         const int64_t block = position.load(std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(mutex);
-        for (int32_t i = 0; i < events->numEvents; ++i) {
-            const vst::VstEvent* event = events->events[i];
-            if (!event || event->type != vst::kVstMidiType) {
-                continue;
+        block_midi::forEachEvent(ptr, [&](const block_midi::Event& e) {
+            if (e.isMidi()) {
+                heard.push_back({e.bytes, block + e.deltaFrames, now});
             }
-            const auto* m = reinterpret_cast<const vst::VstMidiEvent*>(event);
-            Bytes bytes{};
-            for (size_t b = 0; b < bytes.size(); ++b) {
-                bytes[b] = static_cast<uint8_t>(m->midiData[b]);
-            }
-            heard.push_back({bytes, block + event->deltaFrames, now});
-        }
+        });
         arrived.notify_all();
         return 1;
     }

@@ -3,6 +3,7 @@
 // thread of the test calls processReplacing, and the MIDI bytes that reach the host callback
 // compared. Then what hosts do around playing: suspend and resume with a key held, two
 // instances at once, and the library closed and opened again with no thread left behind.
+#include "DeclaredRecord.h"
 #include "NativeHost.h"
 #include "XTestKeys.h"
 
@@ -51,20 +52,7 @@ TEST(LibraryTest, BothEntriesMakeTheDeclaredRecord) {
         HostRecord host;
         auto plugin = PluginInstance::create(entry, host);
         ASSERT_NE(plugin, nullptr);
-        const vst::AEffect* e = plugin->effect();
-        EXPECT_EQ(e->magic, vst::fourCharCode('V', 's', 't', 'P'));
-        EXPECT_EQ(e->numPrograms, 10);
-        EXPECT_EQ(e->numParams, 276);
-        EXPECT_EQ(e->numInputs, 0);
-        EXPECT_EQ(e->numOutputs, 0);
-        EXPECT_EQ(e->uniqueID, 0x5A414252); // 'ZABR'
-        EXPECT_EQ(e->version, 1);
-        EXPECT_EQ(e->initialDelay, 0);
-        EXPECT_EQ(e->ioRatio, 1.0f);
-        EXPECT_NE(e->object, nullptr);
-        EXPECT_NE(e->processReplacing, nullptr);
-        EXPECT_EQ(e->processDoubleReplacing, nullptr);
-        EXPECT_EQ(e->flags, 0x111); // editor, replacing, synth
+        declared_record::expectDeclaredRecord(plugin->effect());
 
         const auto made = host.takeCalls();
         ASSERT_FALSE(made.empty());

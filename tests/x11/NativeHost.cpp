@@ -1,5 +1,7 @@
 #include "NativeHost.h"
 
+#include "BlockMidi.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -132,32 +134,22 @@ intptr_t HostRecord::answer(vst::AEffect* effect, int32_t opcode, int32_t, intpt
         timeRecord[1] = kSampleRate;
         return reinterpret_cast<intptr_t>(timeRecord.data());
     case vst::audioMasterProcessEvents: {
-        const auto* events = static_cast<const vst::VstEvents*>(ptr);
-        if (!events) {
+        if (!ptr) {
             return 0;
         }
         const bool keepLast = keepLastCallOfBlock && onAudioThread;
         if (keepLast) {
             lastCallOfBlock.clear();
         }
-        for (int32_t i = 0; i < events->numEvents; ++i) {
-            const vst::VstEvent* event = events->events[i];
-            if (!event) {
-                continue;
-            }
+        block_midi::forEachEvent(ptr, [&](const block_midi::Event& e) {
             MidiEvent m{};
-            m.type = event->type;
-            m.byteSize = event->byteSize;
-            m.deltaFrames = event->deltaFrames;
+            m.type = e.type;
+            m.byteSize = e.byteSize;
+            m.deltaFrames = e.deltaFrames;
             m.onAudioThread = onAudioThread;
-            if (event->type == vst::kVstMidiType) {
-                const auto* midiEvent = reinterpret_cast<const vst::VstMidiEvent*>(event);
-                for (size_t b = 0; b < m.bytes.size(); ++b) {
-                    m.bytes[b] = static_cast<uint8_t>(midiEvent->midiData[b]);
-                }
-            }
+            m.bytes = e.bytes;
             (keepLast ? lastCallOfBlock : midi).push_back(m);
-        }
+        });
         arrived.notify_all();
         return 1;
     }

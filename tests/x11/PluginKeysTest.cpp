@@ -4,6 +4,7 @@
 // layout moves the legends but not the notes: the note of a place stays the same.
 #include "XTestInput.h"
 
+#include "BlockMidi.h"
 #include "core/ParamIndex.h"
 #include "core/PerformerEffect.h"
 #include "groups/QwertyGroup.h"
@@ -30,17 +31,10 @@ intptr_t VSTCALL recordingHost(vst::AEffect*, int32_t opcode, int32_t, intptr_t,
         return 2400;
     }
     if (opcode == vst::audioMasterProcessEvents) {
-        const auto* events = static_cast<const vst::VstEvents*>(ptr);
         std::lock_guard<std::mutex> lock(midiMutex);
-        for (int32_t i = 0; i < events->numEvents; ++i) {
-            const auto* e = reinterpret_cast<const vst::VstMidiEvent*>(events->events[i]);
-            char text[16];
-            std::snprintf(
-                text, sizeof text, "%02X %02X %02X %02X", static_cast<uint8_t>(e->midiData[0]),
-                static_cast<uint8_t>(e->midiData[1]), static_cast<uint8_t>(e->midiData[2]),
-                static_cast<uint8_t>(e->midiData[3]));
-            midi.push_back(text);
-        }
+        block_midi::forEachEvent(ptr, [](const block_midi::Event& e) {
+            midi.push_back(block_midi::hexText(e.bytes, 4));
+        });
         return 1;
     }
     return 0;

@@ -2,44 +2,13 @@
 // the keys reading up for as long as it lives, and the next first watch starts the thread.
 // Its own program: the replaced global operator new fails the next allocation on request,
 // which is std::thread's state for the watch.
+#include "ReplacedNew.h"
 #include "platform/Input.h"
 #include "platform/x11/KeyWatch.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <optional>
-
-namespace {
-std::atomic<bool> failNext{false};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (failNext.exchange(false)) {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -48,10 +17,10 @@ TEST(WatchStartTest, AThreadThatCannotBeMadeLeavesKeysUpAndTheNextWatchStartsIt)
     ASSERT_EQ(x11::keyWatchThreadId(), 0);
 
     {
-        failNext = true;
+        replaced_new::failAt(1);
         std::optional<platform::InputWatch> starved; // in place: no allocation of its own
         EXPECT_NO_THROW(starved.emplace());
-        EXPECT_FALSE(failNext) << "the watch made no allocation to fail";
+        EXPECT_FALSE(replaced_new::armed()) << "the watch made no allocation to fail";
         EXPECT_EQ(x11::keyWatchThreadId(), 0);
         EXPECT_EQ(x11::keyWatchSource(), x11::KeyWatchSource::kNone);
         EXPECT_EQ(platform::keyState('A'), 0);

@@ -1,5 +1,6 @@
 #include "BankFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -154,19 +155,26 @@ bool decode(const std::vector<uint8_t>& bytes, int32_t pluginId, int32_t numProg
                 std::to_string(numPrograms);
         return false;
     }
-    // In 64 bits, and the programs counted by division, so that no declared count wraps a
-    // size (size_t has 32 bits in the 32-bit host).
-    const uint64_t programBytes = kProgramHeaderBytes + 4 * static_cast<uint64_t>(numParams);
+    // The programs share the rest of the file, each the same size: a version of the plug-in
+    // with fewer or more parameters than this one wrote fewer or more values per program. In
+    // 64 bits, and counted by division, so that no size wraps (size_t has 32 bits in the
+    // 32-bit host).
     const uint64_t programsBytes = r.remaining();
     // Some hosts write 0 for the bank's size: such a bank is taken when its programs fill
     // the rest of the file exactly (which the size would otherwise have said).
     const bool sizeMatches =
         size == 0 || (size > 0 && static_cast<size_t>(size) + 8 == bytes.size());
-    if (!sizeMatches || programsBytes % programBytes != 0 ||
-        programsBytes / programBytes != static_cast<uint64_t>(count)) {
+    const uint64_t programBytes =
+        count == 0 ? kProgramHeaderBytes : programsBytes / static_cast<uint64_t>(count);
+    if (!sizeMatches || programsBytes != programBytes * static_cast<uint64_t>(count) ||
+        programBytes < kProgramHeaderBytes || (programBytes - kProgramHeaderBytes) % 4 != 0) {
         error = "the file's size does not match its header: truncated or damaged";
         return false;
     }
+    // What a program holds, and of that what this plug-in knows: a later version's values
+    // beyond its parameters are passed over.
+    const uint64_t stored = (programBytes - kProgramHeaderBytes) / 4;
+    const int32_t kept = static_cast<int32_t>(std::min(stored, static_cast<uint64_t>(numParams)));
     if (read.currentProgram < 0 || read.currentProgram >= numPrograms) {
         read.currentProgram = 0;
     }
@@ -183,17 +191,23 @@ bool decode(const std::vector<uint8_t>& bytes, int32_t pluginId, int32_t numProg
             error = "program " + std::to_string(n) + " is not a program of parameters";
             return false;
         }
-        if (programId != pluginId || params != numParams) {
+        if (programId != pluginId) {
+            error = "program " + std::to_string(n) + " belongs to another plug-in ('" +
+                    fourChars(programId) + "')";
+            return false;
+        }
+        if (params < 0 || static_cast<uint64_t>(params) != stored) {
             error = "program " + std::to_string(n) + " has " + std::to_string(params) +
-                    " parameters, not " + std::to_string(numParams);
+                    " parameters in the room of " + std::to_string(stored);
             return false;
         }
         Program p;
         p.name = r.text(kProgramNameBytes);
-        p.values.reserve(static_cast<size_t>(numParams));
-        for (int32_t i = 0; i < numParams; ++i) {
+        p.values.reserve(static_cast<size_t>(kept));
+        for (int32_t i = 0; i < kept; ++i) {
             p.values.push_back(r.f32());
         }
+        r.skip(4 * static_cast<size_t>(stored - static_cast<uint64_t>(kept)));
         read.programs.push_back(std::move(p));
     }
     bank = std::move(read);

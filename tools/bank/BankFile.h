@@ -34,8 +34,10 @@ struct Bank {
 std::vector<uint8_t> encode(const Bank& bank);
 
 // Parses a file's bytes. On failure returns false and says why in `error`; `bank` is then
-// left as it was. A bank must be for `pluginId` with `numPrograms` programs of `numParams`
-// values.
+// left as it was. A bank must be for `pluginId` with `numPrograms` programs. Its programs may
+// hold fewer or more values than the plug-in's `numParams`, as versions of the plug-in with
+// fewer or more parameters saved them: each program read holds the values the file has of
+// the first `numParams` parameters.
 bool decode(const std::vector<uint8_t>& bytes, int32_t pluginId, int32_t numPrograms,
             int32_t numParams, Bank& bank, std::string& error);
 
@@ -44,7 +46,9 @@ bool decode(const std::vector<uint8_t>& bytes, int32_t pluginId, int32_t numProg
 Bank capture(vst::AEffect* effect);
 
 // Writes every program of `bank` into the plug-in through its program and parameter calls,
-// then selects the bank's current program.
+// then selects the bank's current program. A parameter that a program lacks keeps the value
+// that the plug-in's own program holds: in the instance the host loads its bank into at
+// start, the plug-in's default for it.
 void apply(const Bank& bank, vst::AEffect* effect);
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
