@@ -555,6 +555,76 @@ int seventyEditors() {
     return result;
 }
 
+// The user holds a knob of one instance's editor for two seconds. Meanwhile a second instance's
+// editor opens (and paints) and closes, and then the host closes the first editor: none of
+// these calls waits for the hand. Prints the times (the benchmark script reports them).
+int heldDrag() {
+    constexpr auto kHold = 2000ms;
+    Stage stage;
+    if (const int failed = stage.start()) {
+        return failed;
+    }
+    const ::Window otherParent =
+        makeParent(stage.host, kParentX, kParentY + 300, kParentBackground);
+    auto plugin = std::make_unique<LockingHost>(stage.library.vstPluginMain());
+    auto other = std::make_unique<LockingHost>(stage.library.vstPluginMain());
+    if (!plugin->made() || !other->made()) {
+        return fail(11, "no instance");
+    }
+    plugin->switchOn();
+    other->switchOn();
+    if (plugin->openEditor(stage.parent) != 1) {
+        return fail(12, "effEditOpen refused");
+    }
+    if (!stage.painted([&] { plugin->dispatch(vst::effEditIdle); })) {
+        return fail(13, "the editor did not paint");
+    }
+    std::thread hand([&] {
+        moveTo(stage.hands, kParentX + kKnobX, kParentY + kKnobY);
+        button(stage.hands, 1, true);
+        std::this_thread::sleep_for(100ms);
+        moveTo(stage.hands, kParentX + kDragToX, kParentY + kDragToY);
+        std::this_thread::sleep_for(kHold - 100ms);
+        button(stage.hands, 1, false);
+    });
+    std::this_thread::sleep_for(300ms);
+    auto at = Clock::now();
+    const intptr_t opened = other->openEditor(otherParent);
+    const double openMs = millisecondsSince(at);
+    at = Clock::now();
+    const bool otherPainted = waitUntil(
+        [&] { return paintedShare(stage.host, otherParent, kParentBackground) > 0.9; }, 1000ms);
+    const double paintMs = millisecondsSince(at);
+    at = Clock::now();
+    other->dispatch(vst::effEditClose);
+    const double otherCloseMs = millisecondsSince(at);
+    at = Clock::now();
+    plugin->dispatch(vst::effEditClose);
+    const double closeMs = millisecondsSince(at);
+    hand.join();
+    std::printf("during a drag held %d ms: another instance's effEditOpen %.1f ms, its first "
+                "paint %.1f ms, its effEditClose %.1f ms; the dragged editor's effEditClose "
+                "%.1f ms\n",
+                static_cast<int>(kHold.count()), openMs, paintMs, otherCloseMs, closeMs);
+    plugin->close();
+    other->close();
+    plugin.reset();
+    other.reset();
+    stage.library.close();
+    if (opened != 1) {
+        return fail(20, "the other editor was refused");
+    }
+    if (!otherPainted) {
+        return fail(21, "the other editor did not paint while the drag was held");
+    }
+    for (double ms : {openMs, otherCloseMs, closeMs}) {
+        if (ms > kPromptMs) {
+            return fail(22, "a host's call waited " + std::to_string(ms) + " ms for the hand");
+        }
+    }
+    return 0;
+}
+
 int runHabit(const std::string& name, const std::vector<std::string>& arguments) {
     const std::string argument = arguments.empty() ? "" : arguments[0];
     if (name == "drag") {
@@ -571,6 +641,9 @@ int runHabit(const std::string& name, const std::vector<std::string>& arguments)
     }
     if (name == "seventy-editors") {
         return seventyEditors();
+    }
+    if (name == "held-drag") {
+        return heldDrag();
     }
     return fail(2, "no habit " + name);
 }
@@ -632,6 +705,11 @@ TEST(GestureHabits, CloseFromACallbackThenUnload) {
         const Ending ending = runChild({"close-from-callback"});
         EXPECT_TRUE(ending.exitedWith(0)) << "process " << process << ": " << ending.describe();
     }
+}
+
+TEST(GestureHabits, AnotherEditorOpensPaintsAndClosesDuringADrag) {
+    const Ending ending = runChild({"held-drag"});
+    EXPECT_TRUE(ending.exitedWith(0)) << ending.describe();
 }
 
 TEST(GestureHabits, SeventyEditors) {
