@@ -365,7 +365,7 @@ int recursiveLockHost(const std::string& what) {
         stage.holdKnob();
         waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > 0; }, 2000ms);
         // The host's GUI thread takes its lock and closes the editor while the knob is held.
-        double closeMs = 0.0;
+        std::atomic<double> closeMs{0.0};
         std::thread closer([&] {
             const std::lock_guard<std::recursive_mutex> lock(plugin->hostLock);
             const auto at = Clock::now();
@@ -377,7 +377,7 @@ int recursiveLockHost(const std::string& what) {
         button(stage.hands, 1, false);
         closer.join();
         idler->stop();
-        std::printf("effEditClose under the host's lock during a drag: %.1f ms\n", closeMs);
+        std::printf("effEditClose under the host's lock during a drag: %.1f ms\n", closeMs.load());
         if (!closed) {
             result = fail(20, "effEditClose waited for the user's hand");
         }

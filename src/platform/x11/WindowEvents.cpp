@@ -537,9 +537,15 @@ bool windowsHaveWork() {
     if (xcb_connection_t* connection = editorConnection()) {
         readEvents(connection);
     }
+    // A window in a gesture has work in a release (which may end it), not in a press (which
+    // waits for the gesture's end).
     return std::any_of(liveWindows.begin(), liveWindows.end(), [](const ChildWindow::Impl* w) {
-        return !w->gone && ((!w->clicks.empty() && !inGesture(*w)) || !isEmpty(w->exposed) ||
-                            w->menuAnswer != x11::PopupMenu::kOpen);
+        const bool clicks = inGesture(*w)
+                                ? std::any_of(w->clicks.begin(), w->clicks.end(),
+                                              [](const platform::Click& c) { return !c.press; })
+                                : !w->clicks.empty();
+        return !w->gone &&
+               (clicks || !isEmpty(w->exposed) || w->menuAnswer != x11::PopupMenu::kOpen);
     });
 }
 
