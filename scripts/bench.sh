@@ -17,7 +17,8 @@ echo "bench.sh: building the benchmarks in Release" >&2
 cmake -S . -B build/bench-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DZABRIN_WERROR=ON >/dev/null
 cmake --build build/bench-native -j2 --target zabrin_benchmarks >/dev/null
 cmake --preset linux >/dev/null
-cmake --build --preset linux -j2 --target zabrin_x11_benchmarks >/dev/null
+cmake --build --preset linux -j2 --target zabrin_x11_benchmarks zabrin_x11_gesture_habit_tests \
+    >/dev/null
 
 results=$(mktemp -d)
 source "$root/scripts/wine-env.sh"
@@ -56,3 +57,17 @@ for key, text in rows:
     cells = [f"{d[key]:8.1f} ns" if key in d else f"{'-':>11}" for d in (native, x11)]
     print(f"{text:52} {cells[0]:>10} {cells[1]:>10}")
 PY
+
+# The host's calls while the user's hand is busy: each habit times them in a process of its own
+# and prints them.
+echo
+echo "The host's calls while the user holds a knob or leaves a menu open (zabrin.so, Release):"
+habits=build/linux/tests/x11/zabrin_x11_gesture_habit_tests
+"$habits" --habit held-drag
+for action in close unload reopen hide destroy; do
+    "$habits" --habit drag "$action"
+done
+for action in close unload; do
+    "$habits" --habit menu "$action"
+done
+"$habits" --habit recursive-lock drag

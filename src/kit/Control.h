@@ -44,6 +44,13 @@ public:
 
     // A mouse button went down at `where`; the control tracks the mouse from here.
     virtual void mouse(DrawContext& context, Point where);
+    // Where the platform runs the window on a thread of its own (platform::windowsOnOwnThread),
+    // a control that follows the mouse asks its frame to track it (Frame::startTracking)
+    // instead of looping: then each round of that thread calls trackStep while its button is
+    // held, and trackEnd once, when the button comes up or the gesture is cut short (the
+    // window gone, the pointer taken, the editor closed).
+    virtual void trackStep(DrawContext&) {}
+    virtual void trackEnd(DrawContext&) {}
     // Whether the control takes the mouse wheel; others leave it to the host.
     virtual bool takesWheel() const { return false; }
     // The wheel turned by `notches` whole notches (positive away from the user) over it.

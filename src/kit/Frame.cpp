@@ -3,6 +3,7 @@
 #include "kit/AEffGUIEditor.h"
 
 #include "kit/Bitmap.h"
+#include "platform/EventLoop.h"
 
 namespace kit {
 
@@ -12,6 +13,8 @@ Frame::Frame(const Rect& area, void* parentWindow, AEffGUIEditor* owner)
 }
 
 Frame::~Frame() {
+    // A gesture still followed ends while its control is there: its end reaches the host.
+    endTracking();
     window.reset();
     controls.clear();
     if (background) {
@@ -82,6 +85,40 @@ void Frame::drawControl(Control& control) {
     control.draw(context);
 }
 
+void Frame::startTracking(Control& control, DrawContext&) {
+    tracking = &control;
+}
+
+void Frame::trackMouse() {
+    if (!tracking || !window) {
+        return;
+    }
+    const Handling handling(*this);
+    std::unique_ptr<platform::Canvas> canvas = window->canvas();
+    DrawContext context(this, *canvas);
+    if (!(context.buttonsDown() & kLeftButton) || closing) {
+        Control* ended = tracking;
+        tracking = nullptr;
+        ended->trackEnd(context);
+        return;
+    }
+    tracking->trackStep(context);
+}
+
+void Frame::endTracking() {
+    if (!tracking) {
+        return;
+    }
+    Control* ended = tracking;
+    tracking = nullptr;
+    if (!window) {
+        return;
+    }
+    std::unique_ptr<platform::Canvas> canvas = window->canvas();
+    DrawContext context(this, *canvas);
+    ended->trackEnd(context);
+}
+
 Point Frame::mouseLocation() const {
     if (!window) {
         return {};
@@ -92,6 +129,28 @@ Point Frame::mouseLocation() const {
 
 int Frame::popupMenu(Point where, const char* const* entries, int count, int checked) {
     return window ? window->popupMenu({where.x, where.y}, entries, count, checked) : -1;
+}
+
+void Frame::openMenu(Point where, const char* const* entries, int count, int checked,
+                     std::function<void(DrawContext*, int)> answered) {
+    if (!window) {
+        answered(nullptr, -1);
+        return;
+    }
+    if (!platform::windowsOnOwnThread()) {
+        window->openMenu({where.x, where.y}, entries, count, checked,
+                         [&answered](int chosen) { answered(nullptr, chosen); });
+        return;
+    }
+    window->openMenu({where.x, where.y}, entries, count, checked, [this, answered](int chosen) {
+        if (!window || closing) {
+            return;
+        }
+        const Handling handling(*this);
+        std::unique_ptr<platform::Canvas> canvas = window->canvas();
+        DrawContext context(this, *canvas);
+        answered(&context, chosen);
+    });
 }
 
 void Frame::paint(platform::Canvas& canvas, const platform::Rect& area) {

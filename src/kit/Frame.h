@@ -18,6 +18,7 @@
 #include "kit/Geometry.h"
 #include "platform/ChildWindow.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,9 +63,23 @@ public:
     // Draws one control now.
     void drawControl(Control& control);
 
+    // Where the platform runs the window on a thread of its own: `control` follows the mouse
+    // from now on, one step a round, until its button comes up or the gesture is cut short
+    // (see Control::trackStep). One control at a time.
+    void startTracking(Control& control, DrawContext& context);
+    bool tracksMouse() const override { return tracking != nullptr; }
+    void trackMouse() override;
+    void endTracking() override;
+
     Point mouseLocation() const;
     // A system menu below `where`; the chosen entry or -1.
     int popupMenu(Point where, const char* const* entries, int count, int checked);
+    // The same menu, answered through `answered`: before this returns where the host's thread
+    // runs the window (with no context: the caller's own draws), or in a later round of the
+    // platform's window thread with a context of the frame's (see ChildWindow::openMenu).
+    // Without a window it is answered -1 at once. A frame that goes first hears nothing.
+    void openMenu(Point where, const char* const* entries, int count, int checked,
+                  std::function<void(DrawContext*, int)> answered);
 
     // The window's messages.
     void paint(platform::Canvas& canvas, const platform::Rect& area) override;
@@ -96,8 +111,9 @@ private:
     AEffGUIEditor* editor;
     Bitmap* background = nullptr;
     std::vector<std::unique_ptr<Control>> controls;
-    int handling = 0;     // mouse messages being handled, nested
-    bool closing = false; // disposed of while handling
+    int handling = 0;            // mouse messages being handled, nested
+    bool closing = false;        // disposed of while handling
+    Control* tracking = nullptr; // following the mouse (startTracking)
     Control* wheelTarget = nullptr;
     int wheelRemainder = 0; // a wheel's travel short of a notch, for wheelTarget
     std::unique_ptr<platform::ChildWindow> window; // last, so it goes first

@@ -2,6 +2,7 @@
 
 #include "kit/AEffGUIEditor.h"
 #include "kit/Bitmap.h"
+#include "kit/Frame.h"
 #include "platform/EventLoop.h"
 
 namespace kit {
@@ -27,17 +28,15 @@ void KickButton::mouse(DrawContext& context, Point where) {
         return;
     }
     beginEdit();
-    AEffGUIEditor* editor = getEditor();
     // The first step takes the point of the press, so that a press counts even when the
     // button is already up again (a quick tap); then the pointer is followed while held.
-    Point at = where;
+    pressAt(context, where);
+    if (platform::windowsOnOwnThread() && getFrame()) {
+        getFrame()->startTracking(*this, context);
+        return;
+    }
+    AEffGUIEditor* editor = getEditor();
     for (;;) {
-        const float pressed = size.contains(at) ? 1.0f : 0.0f;
-        if (pressed != getValue()) {
-            setValue(pressed);
-            report(context);
-            update(context);
-        }
         if (editor) {
             editor->doIdleStuff();
         }
@@ -45,8 +44,25 @@ void KickButton::mouse(DrawContext& context, Point where) {
         if (!(context.buttonsDown() & kLeftButton) || frameClosing()) {
             break;
         }
-        at = context.mouseLocation();
+        trackStep(context);
     }
+    trackEnd(context);
+}
+
+void KickButton::pressAt(DrawContext& context, Point at) {
+    const float pressed = size.contains(at) ? 1.0f : 0.0f;
+    if (pressed != getValue()) {
+        setValue(pressed);
+        report(context);
+        update(context);
+    }
+}
+
+void KickButton::trackStep(DrawContext& context) {
+    pressAt(context, context.mouseLocation());
+}
+
+void KickButton::trackEnd(DrawContext& context) {
     setValue(0.0f);
     report(context);
     update(context);

@@ -19,11 +19,15 @@ public:
                Bitmap* background, Point offset);
 
     void mouse(DrawContext& context, Point where) override;
+    void trackStep(DrawContext& context) override;
+    void trackEnd(DrawContext& context) override;
 
 protected:
     void paint(DrawContext& context) override;
 
 private:
+    // Down while the pointer at `at` is over the button, up otherwise; reports a change.
+    void pressAt(DrawContext& context, Point at);
     int imageHeight;
 };
 

@@ -2,6 +2,7 @@
 
 #include "kit/AEffGUIEditor.h"
 #include "kit/Bitmap.h"
+#include "kit/Frame.h"
 #include "platform/EventLoop.h"
 
 #include <algorithm>
@@ -104,40 +105,52 @@ void Knob::mouse(DrawContext& context, Point where) {
         return; // up before the press was handled: a click without a drag keeps the value
     }
     beginEdit();
+    dragStart = where;
+    dragPrevious = where;
+    dragStartValue = orZero(getValue());
+    if (platform::windowsOnOwnThread() && getFrame()) {
+        getFrame()->startTracking(*this, context);
+        return;
+    }
     AEffGUIEditor* editor = getEditor();
-    const int32_t mode = AEffGUIEditor::knobMode();
-    const float startValue = orZero(getValue());
-    Point previous = where;
     do {
-        const Point at = context.mouseLocation();
-        const float current = orZero(getValue());
-        float v = current;
-        if (mode == kLinearMode) {
-            const double range =
-                (context.mouseButtons() & kShift) ? 10.0 * kLinearRange : kLinearRange;
-            v = clamp01(startValue + ((at.x - where.x) - (at.y - where.y)) / range);
-        } else if (mode == kRelativeCircularMode) {
-            double turn = angleOf(previous) - angleOf(at);
-            if (turn > 180.0) {
-                turn -= 360.0;
-            } else if (turn < -180.0) {
-                turn += 360.0;
-            }
-            v = clamp01(current + turn / kSweep);
-        } else {
-            v = valueAtAngle(at, current);
-        }
-        previous = at;
-        if (v != current) {
-            setValue(v);
-            report(context);
-            update(context);
-        }
+        trackStep(context);
         if (editor) {
             editor->doIdleStuff();
         }
         platform::refreshInputState();
     } while ((context.buttonsDown() & kLeftButton) && !frameClosing());
+    trackEnd(context);
+}
+
+void Knob::trackStep(DrawContext& context) {
+    const int32_t mode = AEffGUIEditor::knobMode();
+    const Point at = context.mouseLocation();
+    const float current = orZero(getValue());
+    float v = current;
+    if (mode == kLinearMode) {
+        const double range = (context.mouseButtons() & kShift) ? 10.0 * kLinearRange : kLinearRange;
+        v = clamp01(dragStartValue + ((at.x - dragStart.x) - (at.y - dragStart.y)) / range);
+    } else if (mode == kRelativeCircularMode) {
+        double turn = angleOf(dragPrevious) - angleOf(at);
+        if (turn > 180.0) {
+            turn -= 360.0;
+        } else if (turn < -180.0) {
+            turn += 360.0;
+        }
+        v = clamp01(current + turn / kSweep);
+    } else {
+        v = valueAtAngle(at, current);
+    }
+    dragPrevious = at;
+    if (v != current) {
+        setValue(v);
+        report(context);
+        update(context);
+    }
+}
+
+void Knob::trackEnd(DrawContext&) {
     endEdit();
 }
 

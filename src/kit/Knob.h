@@ -30,6 +30,8 @@ public:
     ~Knob() override;
 
     void mouse(DrawContext& context, Point where) override;
+    void trackStep(DrawContext& context) override;
+    void trackEnd(DrawContext& context) override;
     bool takesWheel() const override { return true; }
     void wheel(DrawContext& context, Point where, int notches) override;
     void setWheelSteps(WheelSteps steps) { wheelSteps = steps; }
@@ -51,6 +53,10 @@ private:
     double angleOf(Point where) const; // degrees, counter-clockwise from the right
     Bitmap* handle;
     WheelSteps wheelSteps;
+    // The drag being followed: where and at what value it began, the pointer's last place.
+    Point dragStart{};
+    Point dragPrevious{};
+    float dragStartValue = 0.0f;
 };
 
 } // namespace kit

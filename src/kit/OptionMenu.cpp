@@ -61,8 +61,16 @@ void OptionMenu::mouse(DrawContext& context, Point) {
     for (const std::string& e : entries) {
         texts.push_back(e.c_str());
     }
-    const int chosen =
-        getFrame()->popupMenu({size.left, size.bottom}, texts.data(), entryCount(), currentEntry());
+    // Where the host's thread runs the window the answer comes before openMenu returns, and
+    // the click's context draws it; elsewhere it comes in a later round, with a context of
+    // its own.
+    getFrame()->openMenu({size.left, size.bottom}, texts.data(), entryCount(), currentEntry(),
+                         [this, &context](DrawContext* later, int chosen) {
+                             menuAnswered(later ? *later : context, chosen);
+                         });
+}
+
+void OptionMenu::menuAnswered(DrawContext& context, int chosen) {
     if (frameClosing()) {
         return; // the editor was closed while the menu was open: as if dismissed
     }

@@ -30,6 +30,8 @@ public:
     int currentEntry() const;
 
     void mouse(DrawContext& context, Point where) override;
+    // The menu's answer: the entry chosen, or -1 for none.
+    void menuAnswered(DrawContext& context, int chosen);
 
 protected:
     void paint(DrawContext& context) override;

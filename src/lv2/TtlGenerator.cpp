@@ -185,10 +185,13 @@ std::string plugin(const std::vector<lv2::ControlPort>& ports) {
     // The editor: a fixed 554 x 250 child of the host's window; with instance-access it is
     // the instance's own editor, without it one of its own that shows and sets the ports.
     // With ui:touch it tells the host when the user takes hold of a control and lets go.
+    // ui:idleInterface is required: the host's idle is the one call on its UI thread from
+    // which the user's changes can be written to its ports (write_function belongs to that
+    // thread), so a host without it would load an editor whose changes it never hears.
     out << "\n<" << lv2::kUiUri << ">\n"
         << "    a ui:X11UI ;\n"
-        << "    lv2:requiredFeature ui:parent ;\n"
-        << "    lv2:optionalFeature ui:idleInterface, ui:resize, ui:noUserResize, ui:touch,\n"
+        << "    lv2:requiredFeature ui:parent, ui:idleInterface ;\n"
+        << "    lv2:optionalFeature ui:resize, ui:noUserResize, ui:touch,\n"
         << "        <http://lv2plug.in/ns/ext/instance-access> ;\n"
         << "    lv2:extensionData ui:idleInterface .\n";
     return out.str();

@@ -59,6 +59,11 @@ Ui::Ui(Plugin* plugin, LV2UI_Write_Function writeFunction, LV2UI_Controller host
 Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controller controller,
                LV2UI_Widget* widget, const LV2_Feature* const* features) {
     const LV2_Feature* parent = findFeature(features, LV2_UI__parent);
+    // Without the host's idle the user's changes could never reach its ports on its own
+    // thread: such a host gets no editor rather than one that loses what the user does.
+    if (!findFeature(features, LV2_UI__idleInterface)) {
+        return nullptr;
+    }
     if (!parent || !parent->data || !pluginUri || std::strcmp(pluginUri, kPluginUri) != 0 ||
         !write || !widget) {
         return nullptr;

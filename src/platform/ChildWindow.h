@@ -13,6 +13,7 @@
 #include "platform/Input.h"
 #include "platform/Window.h"
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -32,6 +33,13 @@ public:
     // Where the platform runs the window on a thread of its own (X11), called there about 60
     // times a second under WindowLock: the listener's idle work. Never called elsewhere.
     virtual void windowTimer() {}
+    // Where the platform runs the window on a thread of its own: whether the listener follows
+    // the mouse (a drag, a held button); if so, trackMouse each round of that thread, and
+    // endTracking when the gesture must end at once (the window or an ancestor unmapped or
+    // destroyed, the window taken from its parent, the pointer grabbed away). Under WindowLock.
+    virtual bool tracksMouse() const { return false; }
+    virtual void trackMouse() {}
+    virtual void endTracking() {}
 };
 
 class ChildWindow {
@@ -53,6 +61,14 @@ public:
     // Shows a menu of `count` entries below `where` (client coordinates), with entry
     // `checked` marked; answers the chosen entry, or -1 when the menu is dismissed.
     int popupMenu(Point where, const char* const* entries, int count, int checked);
+    // The same menu, answered through `chosen` (the entry, or -1). Where the host's thread
+    // runs the window, popupMenu and then `chosen`, before it returns. Where the platform runs
+    // it on a thread of its own (X11), it returns at once, and that thread calls `chosen`
+    // later, under WindowLock: with the choice, or -1 when the menu is dismissed, its window
+    // or an ancestor is hidden or destroyed, or the pointer is taken. A window destroyed (the
+    // editor closed) with its menu open closes the menu without calling `chosen`.
+    void openMenu(Point where, const char* const* entries, int count, int checked,
+                  std::function<void(int)> chosen);
 
     struct Impl;
 

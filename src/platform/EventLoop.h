@@ -52,6 +52,19 @@ private:
     bool owned = false;
 };
 
+// Whether the calling thread holds WindowLock (never where the lock holds nothing). The
+// editor's calls to its host made there are queued for the host's idle (HostCallQueue.h).
+bool windowLockHeld();
+
+// Whether the platform runs the editor's windows on a thread of its own (X11): a control that
+// follows the mouse is then a state that each round of that thread advances, and a popup
+// menu answers later, never a loop that holds the thread.
+bool windowsOnOwnThread();
+
+// Waits for a window thread that ended by itself (its last window closed from inside its own
+// round) to be gone; nothing on the window thread itself, nor where there is no such thread.
+void finishWindowThread();
+
 // Whether the calling thread is the platform's own window thread (never on Windows or the
 // headless build). The host is not called back from there for things that belong to its
 // interface thread (its idle).

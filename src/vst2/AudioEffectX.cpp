@@ -199,6 +199,9 @@ void AudioEffectX::setEditor(AEffEditor* newEditor) {
 
 intptr_t AudioEffectX::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                 float opt) {
+    if (host && !ptr && keepHostCall(opcode, index, value, opt)) {
+        return 0;
+    }
     return host ? host(&cEffect, opcode, index, value, ptr, opt) : 0;
 }
 

@@ -98,6 +98,9 @@ protected:
     void setFlag(int32_t flag, bool on);
     // effEditOpen: the editor's open, or, if it fails or throws, its close and 0.
     intptr_t openEditor(void* parentWindow);
+    // Whether callHost keeps this call for later instead of making it now (answering 0); the
+    // keeper then makes it through `host` itself. The base keeps nothing.
+    virtual bool keepHostCall(int32_t, int32_t, intptr_t, float) { return false; }
 
     HostCallback host;
     AEffect cEffect{};

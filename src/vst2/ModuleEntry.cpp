@@ -9,6 +9,7 @@ extern "C" vst::AEffect* VSTCALL zabrinMain(vst::HostCallback host) {
     core::PerformerEffectWithEditor* effect = nullptr;
     try {
         effect = new core::PerformerEffectWithEditor(host);
+        effect->keepEditorCallsForIdle();
     } catch (...) {
         return nullptr; // out of memory: whatever was made is gone again
     }

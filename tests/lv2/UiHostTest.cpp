@@ -18,6 +18,7 @@
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
@@ -216,7 +217,10 @@ protected:
 
     // The UI with the features a host gives; null if it refused.
     LV2UI_Handle openUi(const char* pluginUri = "urn:zabrin:plugin", bool withParent = true) {
-        std::vector<const LV2_Feature*> features{&urids.feature, &idleFeature, &resizeFeature};
+        std::vector<const LV2_Feature*> features{&urids.feature, &resizeFeature};
+        if (offerIdle) {
+            features.push_back(&idleFeature);
+        }
         if (withParent) {
             features.push_back(&parentFeature);
         }
@@ -363,6 +367,7 @@ protected:
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     std::vector<Write> writes;
     bool offerTouch = false; // the host's ui:touch, for the next openUi
+    bool offerIdle = true;   // the host's ui:idleInterface, for the next openUi
     Listener host{ports};
     std::pair<int, int> resized{0, 0};
     LV2UI_Resize resize{this, &resizeTo};
@@ -496,6 +501,10 @@ TEST_P(UiHostTest, CleanupLeavesNoThreadOrConnection) {
 TEST_P(UiHostTest, RefusesWithoutAParentOrForAnotherPlugin) {
     EXPECT_EQ(openUi("urn:zabrin:plugin", false), nullptr);
     EXPECT_EQ(openUi("urn:another:plugin"), nullptr);
+    // A host that never idles the UI would never hear the user's changes.
+    offerIdle = false;
+    EXPECT_EQ(openUi(), nullptr);
+    offerIdle = true;
     parentFeature.data = nullptr;
     EXPECT_EQ(openUi(), nullptr);
 }
@@ -579,6 +588,78 @@ TEST_P(UiInstanceTest, OnlyTheUiHoldingTheEditorTellsItsHostOfAGesture) {
     EXPECT_EQ(knobOnly(host.heard), Heard{"sensitivity"});
 
     binary().ui->cleanup(second);
+    XDestroyWindow(display, otherParent);
+    XSync(display, False);
+}
+
+// Two UIs of one instance; the host cleans up the one that holds the editor while the user
+// still holds its knob: the cleanup returns at once rather than waiting for the hand, its
+// host hears the knob let go, and the other UI's host is not told of the gesture.
+TEST_P(UiInstanceTest, CleanupDuringADragReturnsAtOnceAndLetsGo) {
+    offerTouch = true;
+    ASSERT_NE(openUi(), nullptr);
+    ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff));
+    constexpr int kOtherX = kParentX;
+    constexpr int kOtherY = kParentY + kHeight + 40;
+    const ::Window otherParent = XCreateSimpleWindow(display, DefaultRootWindow(display), kOtherX,
+                                                     kOtherY, kWidth, kHeight, 0, 0, 0x808080);
+    XMapWindow(display, otherParent);
+    XSync(display, False);
+    Listener other(ports);
+    LV2_Feature otherParentFeature{LV2_UI__parent,
+                                   reinterpret_cast<void*>(static_cast<uintptr_t>(otherParent))};
+    LV2_Feature access{LV2_INSTANCE_ACCESS_URI, instance};
+    const LV2_Feature* features[] = {&urids.feature, &idleFeature,   &otherParentFeature,
+                                     &access,        &other.feature, nullptr};
+    LV2UI_Widget otherWidget = nullptr;
+    LV2UI_Handle second =
+        binary().ui->instantiate(binary().ui, "urn:zabrin:plugin", ZABRIN_LV2_BUNDLE "/",
+                                 &Listener::write, &other, &otherWidget, features);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(
+        waitFor([&] { return pixel(kMouseSwitchX, kMouseSwitchY, otherWidget) == kSwitchOff; }));
+    idle();
+    idleInterface->idle(second);
+    host.heard.clear();
+
+    XTestFakeMotionEvent(display, DefaultScreen(display), kOtherX + kSensitivityKnobX,
+                         kOtherY + kSensitivityKnobY, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    XTestFakeMotionEvent(display, DefaultScreen(display), kOtherX + kMouseSwitchX,
+                         kOtherY + kMouseSwitchY, 0);
+    XSync(display, False);
+    EXPECT_TRUE(waitFor([&] {
+        idleInterface->idle(second);
+        return std::find(other.heard.begin(), other.heard.end(), "grab sensitivity") !=
+               other.heard.end();
+    })) << "the drag did not begin";
+
+    // The host's UI thread for this call: a thread of the test's, so that a cleanup that waits
+    // for the hand is let go of after a second and the test goes on to fail.
+    std::atomic<bool> cleaned{false};
+    const auto start = std::chrono::steady_clock::now();
+    double cleanupMs = 0.0;
+    std::thread uiThread([&] {
+        binary().ui->cleanup(second);
+        cleanupMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        cleaned = true;
+    });
+    const bool prompt = waitFor([&] { return cleaned.load(); }, 1000);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    uiThread.join();
+    std::printf("cleanup during a drag: %.1f ms\n", cleanupMs);
+    EXPECT_TRUE(prompt) << "cleanup waited for the held button: " << cleanupMs << " ms";
+    const Heard heard = knobOnly(other.heard);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "grab sensitivity");
+    EXPECT_EQ(heard.back(), "release sensitivity");
+    idle();
+    EXPECT_EQ(std::count(host.heard.begin(), host.heard.end(), "grab sensitivity"), 0);
     XDestroyWindow(display, otherParent);
     XSync(display, False);
 }

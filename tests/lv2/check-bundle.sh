@@ -140,6 +140,9 @@ grep -q '<http://www.w3.org/2000/01/rdf-schema#label> "bend"' zabrin.nt ||
 # The editor's optional features as a host reads them: ui:touch among them (gestures).
 grep -q '^<urn:zabrin:ui> <http://lv2plug.in/ns/lv2core#optionalFeature> <http://lv2plug.in/ns/extensions/ui#touch>' \
     zabrin.nt || fail "the editor does not offer ui:touch"
+# A host without the idle interface could not hear the editor's changes: it must not load it.
+grep -q '^<urn:zabrin:ui> <http://lv2plug.in/ns/lv2core#requiredFeature> <http://lv2plug.in/ns/extensions/ui#idleInterface>' \
+    zabrin.nt || fail "the editor does not require ui:idleInterface"
 
 if ((failures)); then
     echo "check-bundle: $failures failure(s)"

@@ -100,10 +100,16 @@ std::shared_ptr<WindowSurface> makeWindowSurface(xcb_connection_t* connection, x
 
 namespace platform {
 
+ChildWindow::Impl::Impl(WindowEvents& listener) : events(listener) {}
+ChildWindow::Impl::~Impl() = default;
+
 ChildWindow::ChildWindow(std::unique_ptr<Impl> impl) : self(std::move(impl)) {}
 
 ChildWindow::~ChildWindow() {
     const WindowLock lock;
+    // A menu still up goes with the window, answering nobody: the editor is closing.
+    self->menuChosen = nullptr;
+    self->menu.reset();
     x11::delistWindow(*self);
     x11::releaseInvalidationSlot(self->slot);
     if (self->surface) {
@@ -164,7 +170,7 @@ std::unique_ptr<ChildWindow> ChildWindow::create(WindowHandle parent, const Rect
         return nullptr; // the destructor destroys the window
     }
     if (!x11::enlistWindow(w)) {
-        return nullptr; // as many editors open as the invalidation table holds
+        return nullptr; // out of memory
     }
     // The first paint comes from the first round, whether or not the server sends an Expose.
     w.slot = x11::claimInvalidationSlot(w.window, {0, 0, width, height});
@@ -214,6 +220,37 @@ int ChildWindow::popupMenu(Point where, const char* const* entries, int count, i
     const Point onScreen{at->dst_x, at->dst_y};
     std::free(at);
     return x11::runPopupMenu(self->connection, self->screen, onScreen, entries, count, checked);
+}
+
+void ChildWindow::openMenu(Point where, const char* const* entries, int count, int checked,
+                           std::function<void(int)> chosen) {
+    const WindowLock lock;
+    if (self->menu || self->menuChosen) {
+        return; // one menu at a time
+    }
+    std::unique_ptr<x11::PopupMenu> menu;
+    if (entries && count > 0 && !self->gone && !self->menu) {
+        self->surface->present();
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            self->connection,
+            xcb_translate_coordinates(self->connection, self->window, self->screen->root,
+                                      static_cast<int16_t>(where.x), static_cast<int16_t>(where.y)),
+            nullptr);
+        if (at) {
+            menu = x11::PopupMenu::show(self->connection, self->screen, {at->dst_x, at->dst_y},
+                                        entries, count, checked);
+            std::free(at);
+        }
+    }
+    if (!menu) {
+        // Nothing to choose from: answered in the next round, as a dismissed menu would be.
+        self->menuChosen = std::move(chosen);
+        self->menuAnswer = -1;
+        return;
+    }
+    self->menu = std::move(menu);
+    self->menuChosen = std::move(chosen);
+    self->menuAnswer = x11::PopupMenu::kOpen;
 }
 
 } // namespace platform

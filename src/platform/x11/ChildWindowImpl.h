@@ -14,7 +14,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+
+namespace x11 {
+class PopupMenu;
+}
 
 namespace platform {
 
@@ -45,8 +50,15 @@ struct ChildWindow::Impl {
     Rect exposed{}; // asked for by the X server, not painted yet
     std::deque<Click> clicks;
     bool gone = false; // destroyed with the host's window: no more requests to it
+    // The menu that is up (openMenu), who hears its answer, and that answer once given
+    // (handed on by the next round that hands on clicks).
+    std::unique_ptr<x11::PopupMenu> menu;
+    std::function<void(int)> menuChosen;
+    int menuAnswer = -2; // PopupMenu::kOpen: none waiting
+    int64_t shownAt = 0; // when a gesture's window was last found still shown
 
-    explicit Impl(WindowEvents& listener) : events(listener) {}
+    explicit Impl(WindowEvents& listener);
+    ~Impl();
 };
 
 } // namespace platform

@@ -13,11 +13,12 @@
 
 namespace x11 {
 
-// Slots of windows that invalidateRect can reach. An editor window without a slot (more
-// than this many open at once) is repainted only when the X server asks.
+// Slots of windows that invalidateRect can reach, in blocks of this many; a block is added
+// when those before it are full.
 constexpr int kInvalidationSlots = 64;
 
-// A slot for window `window` with the whole `area` pending; -1 when all are taken.
+// A slot for window `window` with the whole `area` pending; -1 only when out of memory (the
+// window is then repainted only when the X server asks). Under WindowLock.
 int claimInvalidationSlot(unsigned long window, const platform::Rect& area);
 void releaseInvalidationSlot(int slot);
 // The area marked since the last call (empty when none), and none from now on.
@@ -39,6 +40,9 @@ void presentAll();
 // is noted for later; presses are dropped (the menu holds the pointer), releases let their
 // button go.
 void noteEvent(const xcb_generic_event_t& event);
+
+// Whether any editor window is open. Under WindowLock, or at unload.
+bool windowsOpen();
 
 // Whether the logical mouse `button` (1 to 3) went down in an editor window, as its handled
 // press said, and its release has not been read since.

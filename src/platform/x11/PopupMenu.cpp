@@ -1,8 +1,9 @@
 // A popup menu drawn as the classic Windows menu: a raised grey panel, the highlighted entry
-// in the selection colour, a tick before the checked one. It runs its own event loop on the
-// editor's connection: paints for the editor's windows are kept for later, releases let the
-// editor's buttons go, and a refused grab ends it at once rather than leaving an
-// unanswerable menu on the screen.
+// in the selection colour, a tick before the checked one. The editor's menus are states that
+// the window thread's rounds hand their events to (PopupMenu); runPopupMenu runs the same
+// menu in a loop of its own on the editor's connection, where paints for the editor's windows
+// are kept for later and releases let the editor's buttons go. A refused grab ends it at once
+// rather than leaving an unanswerable menu on the screen.
 #include "platform/x11/PopupMenu.h"
 
 #include "platform/x11/CanvasImpl.h"
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,12 +50,15 @@ constexpr uint8_t kKeypadDown = 88;
 
 class Menu {
 public:
-    Menu(xcb_connection_t* connection, const xcb_screen_t* screen, const char* const* entries,
+    Menu(xcb_connection_t* connection, const xcb_screen_t* screen, const char* const* texts,
          int count, int checked)
-        : connection(connection), screen(screen), entries(entries), count(count), checked(checked) {
+        : connection(connection), screen(screen), count(count), checked(checked) {
+        for (int i = 0; i < count; ++i) {
+            entries.emplace_back(texts[i] ? texts[i] : "");
+        }
         int widest = 0;
         for (int i = 0; i < count; ++i) {
-            widest = std::max(widest, x11::textWidth(entries[i], kMenuFont));
+            widest = std::max(widest, x11::textWidth(entries[i].c_str(), kMenuFont));
         }
         width = 2 * kBorder + kCheckColumn + widest + kRightMargin;
         height = 2 * kBorder + count * kEntryHeight;
@@ -146,7 +152,7 @@ public:
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
                 int answer = kOpen;
                 if (windowOf(*event) == window) {
-                    answer = handle(*event);
+                    answer = handleEvent(*event);
                 } else {
                     x11::noteEvent(*event);
                 }
@@ -163,9 +169,15 @@ public:
         }
     }
 
-private:
-    static constexpr int kOpen = -2;
+    bool owns(const xcb_generic_event_t& event) const {
+        return window && windowOf(event) == window;
+    }
 
+    static constexpr int kOpen = x11::PopupMenu::kOpen;
+
+    int handle(const xcb_generic_event_t& event) { return handleEvent(event); }
+
+private:
     int entryAt(int x, int y) const {
         if (x < 0 || x >= width || y < kBorder || y >= height - kBorder) {
             return -1;
@@ -202,7 +214,7 @@ private:
         }
     }
 
-    int handle(const xcb_generic_event_t& event) {
+    int handleEvent(const xcb_generic_event_t& event) {
         switch (event.response_type & 0x7F) {
         case XCB_EXPOSE:
             draw();
@@ -296,7 +308,7 @@ private:
                     canvas.lineTo(cx + 9, cy - 4 + t);
                 }
             }
-            canvas.drawText(entries[i] ? entries[i] : "",
+            canvas.drawText(entries[i].c_str(),
                             {row.left + kCheckColumn, row.top, row.right, row.bottom}, kMenuFont,
                             ink, platform::TextAlign::kLeft, false, kFace);
         }
@@ -304,7 +316,7 @@ private:
 
     xcb_connection_t* connection;
     const xcb_screen_t* screen;
-    const char* const* entries;
+    std::vector<std::string> entries;
     int count;
     int checked;
     int width = 0;
@@ -318,6 +330,35 @@ private:
 } // namespace
 
 namespace x11 {
+
+struct PopupMenu::Impl {
+    std::unique_ptr<Menu> menu;
+};
+
+PopupMenu::PopupMenu(std::unique_ptr<Impl> impl) : self(std::move(impl)) {}
+PopupMenu::~PopupMenu() = default;
+
+std::unique_ptr<PopupMenu> PopupMenu::show(xcb_connection_t* connection, const xcb_screen_t* screen,
+                                           platform::Point where, const char* const* entries,
+                                           int count, int checked) {
+    if (!connection || !screen || !entries || count <= 0) {
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->menu = std::make_unique<Menu>(connection, screen, entries, count, checked);
+    if (!impl->menu->show(where)) {
+        return nullptr;
+    }
+    return std::unique_ptr<PopupMenu>(new PopupMenu(std::move(impl)));
+}
+
+bool PopupMenu::owns(const xcb_generic_event_t& event) const {
+    return self->menu->owns(event);
+}
+
+int PopupMenu::handle(const xcb_generic_event_t& event) {
+    return self->menu->handle(event);
+}
 
 int runPopupMenu(xcb_connection_t* connection, const xcb_screen_t* screen, platform::Point where,
                  const char* const* entries, int count, int checked) {

@@ -1,14 +1,18 @@
 // Marking windows for repainting from any thread. A host may switch programs on its own
 // thread (the audio thread among them), which asks the editor to repaint, and there no lock
-// may be taken nor request sent: so a window's pending area is one atomic word in a fixed
-// table, merged with a compare-and-swap loop (no lock, no allocation, no X call), and the
-// window thread takes it at its next round (at most a timer's period later).
+// may be taken nor request sent: so a window's pending area is one atomic word in a table,
+// merged with a compare-and-swap loop (no lock, no allocation, no X call), and the window
+// thread takes it at its next round (at most a timer's period later). The table is a chain of
+// blocks of slots: the first is static, and each further one is added under WindowLock when
+// the blocks before it are full, and stays (readers walk the chain without a lock) until the
+// library unloads.
 #include "platform/Window.h"
 #include "platform/x11/EditorWindows.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -17,7 +21,39 @@ struct Slot {
     std::atomic<uint64_t> area{0};   // packed rectangle; 0 for none
 };
 
-Slot slots[x11::kInvalidationSlots];
+struct Block {
+    Slot slots[x11::kInvalidationSlots];
+    std::atomic<Block*> next{nullptr};
+};
+
+Block first;
+
+// Frees the added blocks at unload, unless a window is still open then (a host that never
+// closed its editor), whose thread may still read them: those are left.
+struct AddedBlocks {
+    ~AddedBlocks() {
+        if (x11::windowsOpen()) {
+            return;
+        }
+        Block* b = first.next.exchange(nullptr);
+        while (b) {
+            Block* next = b->next.load();
+            delete b;
+            b = next;
+        }
+    }
+} addedBlocks;
+
+Slot* slotAt(int index) {
+    if (index < 0) {
+        return nullptr;
+    }
+    Block* b = &first;
+    for (; b && index >= x11::kInvalidationSlots; index -= x11::kInvalidationSlots) {
+        b = b->next.load(std::memory_order_acquire);
+    }
+    return b ? &b->slots[index] : nullptr;
+}
 
 uint64_t coordinate(int value) {
     return static_cast<uint64_t>(std::clamp(value, 0, 0xFFFF));
@@ -62,28 +98,38 @@ void merge(Slot& slot, uint64_t area) {
 namespace x11 {
 
 int claimInvalidationSlot(unsigned long window, const platform::Rect& area) {
-    for (int i = 0; i < kInvalidationSlots; ++i) {
-        uint64_t free = 0;
-        if (slots[i].window.compare_exchange_strong(free, window, std::memory_order_acq_rel)) {
-            slots[i].area.store(pack(area), std::memory_order_release);
-            return i;
+    int base = 0;
+    for (Block* b = &first;; base += kInvalidationSlots) {
+        for (int i = 0; i < kInvalidationSlots; ++i) {
+            uint64_t free = 0;
+            if (b->slots[i].window.compare_exchange_strong(free, window,
+                                                           std::memory_order_acq_rel)) {
+                b->slots[i].area.store(pack(area), std::memory_order_release);
+                return base + i;
+            }
         }
+        Block* next = b->next.load(std::memory_order_acquire);
+        if (!next) {
+            next = new (std::nothrow) Block;
+            if (!next) {
+                return -1;
+            }
+            b->next.store(next, std::memory_order_release); // under WindowLock: one adder
+        }
+        b = next;
     }
-    return -1;
 }
 
 void releaseInvalidationSlot(int slot) {
-    if (slot >= 0 && slot < kInvalidationSlots) {
-        slots[slot].window.store(0, std::memory_order_release);
-        slots[slot].area.store(0, std::memory_order_relaxed);
+    if (Slot* s = slotAt(slot)) {
+        s->window.store(0, std::memory_order_release);
+        s->area.store(0, std::memory_order_relaxed);
     }
 }
 
 platform::Rect takeInvalidArea(int slot) {
-    if (slot < 0 || slot >= kInvalidationSlots) {
-        return {};
-    }
-    return unpack(slots[slot].area.exchange(0, std::memory_order_acquire));
+    Slot* s = slotAt(slot);
+    return s ? unpack(s->area.exchange(0, std::memory_order_acquire)) : platform::Rect{};
 }
 
 void markInvalid(unsigned long window, const platform::Rect& area) {
@@ -91,10 +137,12 @@ void markInvalid(unsigned long window, const platform::Rect& area) {
     if (window == 0 || packed == 0) {
         return;
     }
-    for (Slot& slot : slots) {
-        // A slot freed and taken by another window in between gets one needless repaint.
-        if (slot.window.load(std::memory_order_acquire) == window) {
-            merge(slot, packed);
+    for (Block* b = &first; b; b = b->next.load(std::memory_order_acquire)) {
+        for (Slot& slot : b->slots) {
+            // A slot freed and taken by another window in between gets one needless repaint.
+            if (slot.window.load(std::memory_order_acquire) == window) {
+                merge(slot, packed);
+            }
         }
     }
 }

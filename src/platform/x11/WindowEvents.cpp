@@ -5,11 +5,13 @@
 #include "platform/EventLoop.h"
 #include "platform/x11/ChildWindowImpl.h"
 #include "platform/x11/EditorWindows.h"
+#include "platform/x11/PopupMenu.h"
 #include "platform/x11/WindowThread.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -19,31 +21,48 @@ using platform::Rect;
 using x11::isEmpty;
 using x11::unite;
 
-// The open windows: a plain array, so that no destructor of it runs at the process's exit
-// while the window thread may still look at it. Under WindowLock, like everything in this
-// file but the held buttons.
+// The open windows, in the order they opened: a vector made by the first window and freed
+// with the last, so that no destructor of it runs at the process's exit while the window
+// thread may still look at it. Under WindowLock, like everything in this file but the held
+// buttons.
 class WindowList {
 public:
-    ChildWindow::Impl* const* begin() const { return windows; }
-    ChildWindow::Impl* const* end() const { return windows + count; }
-    bool empty() const { return count == 0; }
+    ChildWindow::Impl* const* begin() const { return windows ? windows->data() : nullptr; }
+    ChildWindow::Impl* const* end() const {
+        return windows ? windows->data() + windows->size() : nullptr;
+    }
+    bool empty() const { return !windows || windows->empty(); }
     bool contains(const ChildWindow::Impl* w) const {
         return std::find(begin(), end(), w) != end();
     }
     bool add(ChildWindow::Impl* w) {
-        if (count == x11::kInvalidationSlots) {
+        try {
+            if (!windows) {
+                windows = new std::vector<ChildWindow::Impl*>;
+            }
+            windows->push_back(w);
+            return true;
+        } catch (...) {
             return false;
         }
-        windows[count++] = w;
-        return true;
     }
     void remove(const ChildWindow::Impl* w) {
-        count = static_cast<int>(std::remove(windows, windows + count, w) - windows);
+        if (!windows) {
+            return;
+        }
+        windows->erase(std::remove(windows->begin(), windows->end(), w), windows->end());
+        if (windows->empty()) {
+            delete windows;
+            windows = nullptr;
+        }
+    }
+    // A copy, for rounds in which handing something on may open or close windows.
+    std::vector<ChildWindow::Impl*> snapshot() const {
+        return windows ? *windows : std::vector<ChildWindow::Impl*>{};
     }
 
 private:
-    ChildWindow::Impl* windows[x11::kInvalidationSlots];
-    int count;
+    std::vector<ChildWindow::Impl*>* windows = nullptr;
 };
 WindowList liveWindows;
 int handlingClicks = 0; // clicks being handled, nested
@@ -183,12 +202,104 @@ xcb_window_t eventWindow(const xcb_generic_event_t& event) {
     }
 }
 
+// Hands `event` to the open menu whose window it is for; false when none is.
+bool toMenu(const xcb_generic_event_t& event) {
+    for (ChildWindow::Impl* w : liveWindows) {
+        if (w->menu && w->menu->owns(event)) {
+            const int answer = w->menu->handle(event);
+            if (answer != x11::PopupMenu::kOpen) {
+                w->menu.reset();
+                w->menuAnswer = answer;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 void readEvents(xcb_connection_t* connection) {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-        if (ChildWindow::Impl* w = find(eventWindow(*event))) {
-            noteEventFor(*w, *event, true);
+        if (!toMenu(*event)) {
+            if (ChildWindow::Impl* w = find(eventWindow(*event))) {
+                noteEventFor(*w, *event, true);
+            }
         }
         std::free(event);
+    }
+}
+
+// A gesture (a control following the mouse, a menu) lives while its window is viewable and
+// in the parent it was made in; the window or an ancestor unmapped or destroyed, or the
+// window reparented, ends it. Asked of the server while a gesture lasts.
+bool stillShown(ChildWindow::Impl& w) {
+    if (w.gone) {
+        return false;
+    }
+    const xcb_get_window_attributes_cookie_t attributes =
+        xcb_get_window_attributes(w.connection, w.window);
+    const xcb_query_tree_cookie_t tree = xcb_query_tree(w.connection, w.window);
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(w.connection, attributes, nullptr);
+    xcb_query_tree_reply_t* t = xcb_query_tree_reply(w.connection, tree, nullptr);
+    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE && t && t->parent == w.parent;
+    std::free(a);
+    std::free(t);
+    return shown;
+}
+
+constexpr int64_t kShownCheckMilliseconds = 16;
+
+bool inGesture(const ChildWindow::Impl& w) {
+    return w.menu || w.events.tracksMouse();
+}
+
+// Ends at once the gestures whose windows went: the control lets go (its end reaches the
+// host), the menu answers nothing, and no button counts as held any more (its release went
+// elsewhere, or nowhere).
+void endLostGestures() {
+    const int64_t now = platform::milliseconds();
+    for (ChildWindow::Impl* w : liveWindows.snapshot()) {
+        if (!liveWindows.contains(w) || !inGesture(*w)) {
+            continue;
+        }
+        // Asked at most once a timer's period (a destroyed window is known at once).
+        if (!w->gone && now - w->shownAt < kShownCheckMilliseconds) {
+            continue;
+        }
+        w->shownAt = now;
+        if (stillShown(*w)) {
+            continue;
+        }
+        for (int button = 1; button <= 3; ++button) {
+            setHeld(button, false);
+        }
+        if (w->menu) {
+            w->menu.reset();
+            w->menuAnswer = -1;
+        }
+        try {
+            w->events.endTracking();
+        } catch (...) {
+        }
+    }
+}
+
+// Hands each menu's answer to whoever waits for it.
+void answerMenus() {
+    for (ChildWindow::Impl* w : liveWindows.snapshot()) {
+        if (!liveWindows.contains(w) || w->menuAnswer == x11::PopupMenu::kOpen) {
+            continue;
+        }
+        const int answer = w->menuAnswer;
+        w->menuAnswer = x11::PopupMenu::kOpen;
+        std::function<void(int)> chosen = std::move(w->menuChosen);
+        w->menuChosen = nullptr;
+        if (chosen) {
+            try {
+                chosen(answer);
+            } catch (...) {
+            }
+        }
     }
 }
 
@@ -340,11 +451,21 @@ void dispatchEvents(bool clicks) {
         }
         return;
     }
+    answerMenus();
+    // A window in a gesture takes no new click until it ends (as a tracking loop would):
+    // its releases are applied, its presses wait.
+    for (ChildWindow::Impl* w : liveWindows) {
+        if (inGesture(*w)) {
+            applyReleases(*w);
+        }
+    }
     // One event at a time, looking the window up again after each: handling a press may
     // close the editor or open another.
     for (;;) {
-        auto next = std::find_if(liveWindows.begin(), liveWindows.end(),
-                                 [](const ChildWindow::Impl* w) { return !w->clicks.empty(); });
+        auto next =
+            std::find_if(liveWindows.begin(), liveWindows.end(), [](const ChildWindow::Impl* w) {
+                return !w->clicks.empty() && !inGesture(*w);
+            });
         if (next == liveWindows.end()) {
             break;
         }
@@ -380,12 +501,22 @@ bool buttonHeld(int button) {
 
 void runWindows(bool timer) {
     dispatchEvents(true);
+    endLostGestures();
+    // The gestures that go on take their step.
+    for (ChildWindow::Impl* w : liveWindows.snapshot()) {
+        if (liveWindows.contains(w) && w->events.tracksMouse()) {
+            try {
+                w->events.trackMouse();
+            } catch (...) {
+            }
+        }
+    }
+    presentAll();
     if (!timer) {
         return;
     }
     // Each window's timer, looking the windows up again after each: one may close.
-    const WindowList windows = liveWindows;
-    for (ChildWindow::Impl* w : windows) {
+    for (ChildWindow::Impl* w : liveWindows.snapshot()) {
         if (liveWindows.contains(w)) {
             try {
                 w->events.windowTimer();
@@ -406,8 +537,15 @@ bool windowsHaveWork() {
     if (xcb_connection_t* connection = editorConnection()) {
         readEvents(connection);
     }
+    // A window in a gesture has work in a release (which may end it), not in a press (which
+    // waits for the gesture's end).
     return std::any_of(liveWindows.begin(), liveWindows.end(), [](const ChildWindow::Impl* w) {
-        return !w->gone && (!w->clicks.empty() || !isEmpty(w->exposed));
+        const bool clicks = inGesture(*w)
+                                ? std::any_of(w->clicks.begin(), w->clicks.end(),
+                                              [](const platform::Click& c) { return !c.press; })
+                                : !w->clicks.empty();
+        return !w->gone &&
+               (clicks || !isEmpty(w->exposed) || w->menuAnswer != x11::PopupMenu::kOpen);
     });
 }
 
@@ -418,6 +556,15 @@ void loseWindows() {
         w->surface->detach();
     }
     heldButtons.store(0, std::memory_order_relaxed);
+}
+
+bool windowsTrackMouse() {
+    return std::any_of(liveWindows.begin(), liveWindows.end(),
+                       [](const ChildWindow::Impl* w) { return w->events.tracksMouse(); });
+}
+
+bool windowsOpen() {
+    return !liveWindows.empty();
 }
 
 bool enlistWindow(ChildWindow::Impl& w) {

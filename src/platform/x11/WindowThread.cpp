@@ -1,6 +1,7 @@
 #include "platform/x11/WindowThread.h"
 
 #include "platform/EventLoop.h"
+#include "platform/HostCallQueue.h"
 #include "platform/x11/Connection.h"
 
 #include <atomic>
@@ -19,6 +20,10 @@ namespace {
 
 // About sixty rounds of timer work a second, as a busy host would idle.
 constexpr int kTimerMilliseconds = 16;
+// While a control follows the mouse, a round every few milliseconds takes its step (as the
+// kit's tracking loops step on the host's thread), so that a held button ends within that
+// of its release.
+constexpr int kTrackMilliseconds = 4;
 // While another thread holds the lock, how often the window thread looks whether it is to end.
 constexpr auto kLockRetry = std::chrono::milliseconds(1);
 
@@ -53,6 +58,18 @@ struct Session {
 // Under windowMutex.
 Session* session = nullptr;
 int users = 0;
+// A thread that ended by itself (the last window closed within its round), to be joined by
+// finishWindowThread or the next session's start. A pointer, so that no static destructor
+// meets a thread still joinable.
+std::thread* endedThread = nullptr;
+
+void joinEndedThread() {
+    if (endedThread) {
+        endedThread->join();
+        delete endedThread;
+        endedThread = nullptr;
+    }
+}
 
 int64_t now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -74,9 +91,13 @@ void run(Session* s) {
     windowThreadId.store(std::this_thread::get_id(), std::memory_order_relaxed);
     pollfd fds[2] = {{xcb_get_file_descriptor(s->connection), POLLIN, 0}, {s->wake, POLLIN, 0}};
     bool lost = false;
+    bool tracking = false;
     int64_t nextTimer = now();
     while (!s->stop.load(std::memory_order_acquire)) {
-        const int64_t wait = nextTimer - now();
+        int64_t wait = nextTimer - now();
+        if (tracking && wait > kTrackMilliseconds) {
+            wait = kTrackMilliseconds;
+        }
         fds[0].revents = 0;
         fds[1].revents = 0;
         if (poll(fds, 2, wait > 0 ? static_cast<int>(wait) : 0) < 0 && errno != EINTR) {
@@ -108,6 +129,7 @@ void run(Session* s) {
             if (x11::windowsHaveWork()) {
                 nextTimer = now(); // events that the round's own requests queued
             }
+            tracking = x11::windowsTrackMouse();
         } catch (...) {
         }
         const bool detached = s->detached;
@@ -116,6 +138,11 @@ void run(Session* s) {
             windowThreadId.store(std::thread::id{}, std::memory_order_relaxed);
             delete s; // closes the connection
             return;
+        }
+        // The editor's calls kept for a host that never idles, with no lock of ours held.
+        try {
+            platform::HostCallQueue::deliverStale();
+        } catch (...) {
         }
     }
     windowThreadId.store(std::thread::id{}, std::memory_order_relaxed);
@@ -177,6 +204,22 @@ WindowLock::~WindowLock() {
     windowMutex.unlock();
 }
 
+void finishWindowThread() {
+    if (onWindowThread()) {
+        return;
+    }
+    const WindowLock lock; // the ending thread's last round never waits for it
+    joinEndedThread();
+}
+
+bool windowLockHeld() {
+    return lockDepth > 0;
+}
+
+bool windowsOnOwnThread() {
+    return true;
+}
+
 bool onWindowThread() {
     return windowThreadId.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
@@ -204,6 +247,7 @@ xcb_connection_t* useEditorConnection(xcb_screen_t*& screen) {
         screen = session->screen;
         return session->connection;
     }
+    joinEndedThread();
     auto* s = new (std::nothrow) Session;
     if (!s) {
         return nullptr;
@@ -239,7 +283,10 @@ void endEditorConnectionUse() {
         // editor from a callback): it cannot join itself, so it ends after this round and
         // closes the connection itself.
         s->detached = true;
-        s->thread.detach();
+        endedThread = new (std::nothrow) std::thread(std::move(s->thread));
+        if (!endedThread) {
+            s->thread.detach(); // out of memory: it ends by itself all the same
+        }
         return;
     }
     const uint64_t one = 1;

@@ -42,6 +42,8 @@ void paintPendingWindows();
 // Reads the events queued so far; answers whether a window has something to paint or a
 // click to handle. Under WindowLock.
 bool windowsHaveWork();
+// Whether a window's control follows the mouse now. Under WindowLock.
+bool windowsTrackMouse();
 // The connection broke: the windows are gone for the server, nothing more is sent to them.
 void loseWindows();
 
