@@ -5,7 +5,7 @@
 // Threads: whichever thread the plug-in calls its host on; nothing here is shared.
 #pragma once
 
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // with an editor, 10 programs of 276 parameters, 'ZABR' version 1.
 #pragma once
 
-#include "vst/VstAbi.h"
+#include "vst2/VstAbi.h"
 
 #include <gtest/gtest.h>
 
