@@ -51,6 +51,8 @@ constexpr int32_t kMinorVersionCovers = groups::kFirstVersion;
 constexpr int kMinorVersion = 2; // the test build's appended parameter is of version 2
 constexpr int32_t kMinorVersionCovers = 2;
 #endif
+static_assert(kMinorVersionCovers == groups::kPluginVersion,
+              "a plug-in version that grows raises lv2:minorVersion with it");
 
 // A Turtle decimal: always with a point, so that readers take it as a number, not a name.
 std::string number(float value) {
