@@ -1,5 +1,6 @@
 #include "editor/KeyButton.h"
 
+#include "editor/GroupDraw.h"
 #include "editor/PerformerEditor.h"
 
 namespace editor {
@@ -15,8 +16,10 @@ void KeyButton::paint(kit::DrawContext& context) {
         return;
     }
     const core::GroupItem item = editor->plugin().findGroup(getTag());
-    if (item.group) {
-        item.group->drawItem(item.local, context);
+    if (const auto* qwerty = dynamic_cast<const groups::QwertyGroup*>(item.group)) {
+        drawQwertyKey(*qwerty, item.local, context);
+    } else if (const auto* panel = dynamic_cast<const engine::PanelGroup*>(item.group)) {
+        drawPanelButton(*panel, item.local, context);
     }
 }
 

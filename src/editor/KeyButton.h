@@ -1,7 +1,7 @@
 // A computer key of the on-screen keyboard, or one of the panel's assignment buttons
-// ("sustain", "oct-", "oct+"): a kick button that shows its piece of the background and lets
-// its parameter's group paint the face. A right-click reports a press and a release at once
-// (it clears a key's assignment); the left button works as the kick button's.
+// ("sustain", "oct-", "oct+"): a kick button that shows its piece of the background and paints
+// the face from its parameter's group (GroupDraw.h). A right-click reports a press and a release at
+// once (it clears a key's assignment); the left button works as the kick button's.
 //
 // Threads: the editor's user-interface thread.
 #pragma once

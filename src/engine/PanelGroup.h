@@ -101,8 +101,6 @@ public:
     // program switch). Audio thread, at the start of a callback.
     void applyMarked();
     void layout(int x0, int y0) override;
-    // Paints the face of an assignment button (items 6-8); nothing for the others.
-    void drawItem(int index, kit::DrawContext& context) override;
 
     // The MIDI target of axis-menu entry `entry`; the "user" entry gives `userCc`.
     static int32_t menuTarget(int32_t entry, int32_t userCc);

@@ -10,6 +10,5 @@ int32_t ParamGroup::onChange(int) {
     return -1;
 }
 void ParamGroup::layout(int, int) {}
-void ParamGroup::drawItem(int, kit::DrawContext&) {}
 
 } // namespace groups

@@ -1,7 +1,8 @@
 // The base of the three parameter groups. A group owns the live values and descriptors of
-// its items and answers three operations: `onChange` (an item's value changed; the result
-// names one more item to repaint), `layout` (write the descriptors for an origin in editor
-// pixels) and `drawItem` (paint an item's face).
+// its items and answers two operations: `onChange` (an item's value changed; the result
+// names one more item to repaint) and `layout` (write the descriptors for an origin in editor
+// pixels). The groups draw nothing: the editor paints their items' faces
+// (editor/GroupDraw.h).
 //
 // Threads: values are atomics read whole, written by the host's threads, the editor and
 // learning, read by the audio thread. The operations run on the host's and editor's threads.
@@ -11,10 +12,6 @@
 
 #include <atomic>
 #include <memory>
-
-namespace kit {
-class DrawContext;
-}
 
 namespace groups {
 
@@ -31,7 +28,6 @@ public:
 
     virtual int32_t onChange(int index);
     virtual void layout(int x0, int y0);
-    virtual void drawItem(int index, kit::DrawContext& context);
 
     int itemCount() const { return count; }
     float value(int index) const { return values[index].load(std::memory_order_relaxed); }

@@ -38,9 +38,6 @@ public:
     // that it is repainted, or 0.
     int32_t onChange(int index) override;
 
-    // Paints key `index` (0-61): legends, note text and bevel, sunken while selected.
-    void drawItem(int index, kit::DrawContext& context) override;
-
     // Rebuilds every assignment item's note text from its value.
     void refreshNoteTexts();
 

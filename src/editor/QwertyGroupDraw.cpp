@@ -1,10 +1,8 @@
 // The face of a computer key on the on-screen keyboard: its legends, the note text of its
 // assignment, and a bevel that looks raised, or sunken while the key waits for a note.
-#include "groups/QwertyGroup.h"
+#include "editor/GroupDraw.h"
 
-#include "kit/DrawContext.h"
-
-namespace groups {
+namespace editor {
 
 namespace {
 constexpr kit::Colour kLegendColour{55, 55, 55};
@@ -14,11 +12,11 @@ constexpr kit::Colour kDark{55, 55, 55};
 constexpr int kKeyFont = 6; // Arial, 9 pixels
 } // namespace
 
-void QwertyGroup::drawItem(int index, kit::DrawContext& context) {
-    if (index < 0 || index >= kKeyCount) {
+void drawQwertyKey(const groups::QwertyGroup& qwerty, int index, kit::DrawContext& context) {
+    if (index < 0 || index >= groups::QwertyGroup::kKeyCount) {
         return;
     }
-    const ParamDescriptor& d = descriptor(index);
+    const groups::ParamDescriptor& d = qwerty.descriptor(index);
     const int x = d.x;
     const int y = d.y;
     const int w = d.width;
@@ -34,11 +32,12 @@ void QwertyGroup::drawItem(int index, kit::DrawContext& context) {
         context.drawString(d.text, line(1, 10));
     }
     context.setFontColour(kNoteColour);
-    char note[kDescriptorTextSize];
-    descriptor(assignmentItem(index)).copyName(note, kDescriptorTextSize);
+    char note[groups::kDescriptorTextSize];
+    qwerty.descriptor(groups::QwertyGroup::assignmentItem(index))
+        .copyName(note, groups::kDescriptorTextSize);
     context.drawString(note, line(19, 28));
 
-    const bool selected = selectedKey.load(std::memory_order_relaxed) == index;
+    const bool selected = qwerty.selectedKey.load(std::memory_order_relaxed) == index;
     context.setLineColour(selected ? kDark : kLight);
     context.moveTo({x, y + h});
     context.lineTo({x, y});
@@ -48,4 +47,4 @@ void QwertyGroup::drawItem(int index, kit::DrawContext& context) {
     context.lineTo({x, y + h});
 }
 
-} // namespace groups
+} // namespace editor

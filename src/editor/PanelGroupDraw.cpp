@@ -1,11 +1,9 @@
 // The faces of the panel's assignment buttons "sustain", "oct-" and "oct+": the name and a
 // border that looks raised while the button is up and pressed while it is held.
-#include "engine/PanelGroup.h"
-
+#include "editor/GroupDraw.h"
 #include "groups/Truncate.h"
-#include "kit/DrawContext.h"
 
-namespace engine {
+namespace editor {
 
 namespace {
 constexpr kit::Colour kLight{99, 99, 99};
@@ -13,11 +11,11 @@ constexpr kit::Colour kDark{22, 22, 22};
 constexpr int kButtonFont = 6; // Arial, 9 pixels
 } // namespace
 
-void PanelGroup::drawItem(int index, kit::DrawContext& context) {
-    if (index < kSustainButton || index > kOctaveUpButton) {
+void drawPanelButton(const engine::PanelGroup& panel, int index, kit::DrawContext& context) {
+    if (index < engine::PanelGroup::kSustainButton || index > engine::PanelGroup::kOctaveUpButton) {
         return;
     }
-    const groups::ParamDescriptor& d = descriptor(index);
+    const groups::ParamDescriptor& d = panel.descriptor(index);
     const int x = d.x;
     const int y = d.y;
     const int w = d.width;
@@ -26,7 +24,7 @@ void PanelGroup::drawItem(int index, kit::DrawContext& context) {
     context.setFont(kButtonFont);
     context.drawString(d.name, {x, y + 2, x + w, y + h});
 
-    const bool on = groups::truncateToInt(value(index)) != 0;
+    const bool on = groups::truncateToInt(panel.value(index)) != 0;
     context.setLineColour(on ? kDark : kLight);
     context.moveTo({x, y + h});
     context.lineTo({x, y});
@@ -36,4 +34,4 @@ void PanelGroup::drawItem(int index, kit::DrawContext& context) {
     context.lineTo({x, y + h});
 }
 
-} // namespace engine
+} // namespace editor
