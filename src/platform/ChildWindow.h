@@ -59,7 +59,8 @@ public:
     // The mouse pointer in client coordinates.
     Point cursor() const;
     // Shows a menu of `count` entries below `where` (client coordinates), with entry
-    // `checked` marked; answers the chosen entry, or -1 when the menu is dismissed.
+    // `checked` marked; answers the chosen entry, or -1 when the menu is dismissed. It waits
+    // for the user: the kit uses openMenu.
     int popupMenu(Point where, const char* const* entries, int count, int checked);
     // The same menu, answered through `chosen` (the entry, or -1). Where the host's thread
     // runs the window, popupMenu and then `chosen`, before it returns. Where the platform runs

@@ -648,7 +648,8 @@ int runHabit(const std::string& name, const std::vector<std::string>& arguments)
     return fail(2, "no habit " + name);
 }
 
-Ending runChild(const std::vector<std::string>& arguments) {
+// A hang is told from a slow sanitizer build on a busy machine by `bound`.
+Ending runChild(const std::vector<std::string>& arguments, std::chrono::milliseconds bound = 40s) {
     std::vector<std::string> all{"--habit"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const pid_t child = spawnSelf(all, {});
@@ -656,7 +657,7 @@ Ending runChild(const std::vector<std::string>& arguments) {
         ADD_FAILURE() << "could not start a child process";
         return {};
     }
-    return waitForChild(child, 40s);
+    return waitForChild(child, bound);
 }
 
 // --- The tests ---------------------------------------------------------------------------
@@ -713,7 +714,7 @@ TEST(GestureHabits, AnotherEditorOpensPaintsAndClosesDuringADrag) {
 }
 
 TEST(GestureHabits, SeventyEditors) {
-    const Ending ending = runChild({"seventy-editors"});
+    const Ending ending = runChild({"seventy-editors"}, 100s);
     EXPECT_TRUE(ending.exitedWith(0)) << ending.describe();
 }
 

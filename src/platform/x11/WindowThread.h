@@ -2,11 +2,13 @@
 // from never to sixty times a second, and an X host never dispatches a plug-in's window
 // events (the windows belong to the plug-in's own connection); so the platform runs them
 // itself. The first editor window connects and starts the thread; the thread waits in
-// poll() on the connection and on a wake descriptor, at most a timer's period, and then,
-// under WindowLock, reads the connection's events, paints, hands on clicks and gives every
-// window its timer (the editor's idle work). The last window to go ends the thread and
-// closes the connection, so nothing of either outlives the editors, and no static
-// destructor joins or blocks.
+// poll() on the connection and on a wake descriptor, at most a timer's period (a few
+// milliseconds while a control follows the mouse), and then, under WindowLock, reads the
+// connection's events, paints, hands on clicks, steps and ends gestures, and gives every
+// window its timer (the editor's idle work). After the round, with no lock held, it makes the
+// editor's kept calls of a host that never idles (platform/HostCallQueue.h). The last window to go
+// ends the thread and closes the connection, so nothing of either outlives the editors, and no
+// static destructor joins or blocks.
 //
 // Threads: useEditorConnection and endEditorConnectionUse under WindowLock, on any thread,
 // the window thread included (its end is then left to the thread itself).
@@ -23,9 +25,10 @@ void endEditorConnectionUse();
 // The connection while some window uses it, else null. Under WindowLock.
 xcb_connection_t* editorConnection();
 
-// Marks the window thread as handling a click (a control's tracking loop, a popup menu may
-// hold it for as long as the user holds the button): a host's idle then does not wait for
-// the window lock. Nests.
+// Marks the window thread as handling a click: a host's idle then does not wait for the
+// window lock. A click's handling is short (a drag or a menu the kit starts is a state that
+// later rounds advance); only the blocking ChildWindow::popupMenu, which the kit no longer
+// uses, holds the thread for as long as its menu is up. Nests.
 class ModalScope {
 public:
     ModalScope();
