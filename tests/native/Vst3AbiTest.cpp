@@ -168,12 +168,21 @@ TEST(Vst3Abi, ConstantsMatchThePublishedValues) {
     EXPECT_STREQ(kVstAudioEffectClass, "Audio Module Class");
     EXPECT_STREQ(kPlatformTypeHWND, "HWND");
     EXPECT_STREQ(kPlatformTypeX11EmbedWindowID, "X11EmbedWindowID");
-    // Not COM here: small integers.
+#if defined(_WIN32)
+    // COM's HRESULTs.
+    EXPECT_EQ(static_cast<uint32_t>(kNoInterface), 0x80004002u);
+    EXPECT_EQ(kResultOk, 0);
+    EXPECT_EQ(kResultFalse, 1);
+    EXPECT_EQ(static_cast<uint32_t>(kInvalidArgument), 0x80070057u);
+    EXPECT_EQ(static_cast<uint32_t>(kNotImplemented), 0x80004001u);
+#else
+    // Small integers.
     EXPECT_EQ(kNoInterface, -1);
     EXPECT_EQ(kResultOk, 0);
     EXPECT_EQ(kResultFalse, 1);
     EXPECT_EQ(kInvalidArgument, 2);
     EXPECT_EQ(kNotImplemented, 3);
+#endif
 }
 
 // ---- Interface IDs ----
@@ -200,7 +209,11 @@ TEST(Vst3Abi, IdBytesFollowComOrderOnWindowsAndBigEndianElsewhere) {
     EXPECT_EQ(bytesOf(makeUid(UidOrder::Com, 0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802)), com);
     EXPECT_EQ(bytesOf(makeUid(UidOrder::BigEndian, 0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802)),
               big);
-    EXPECT_EQ(bytesOf(IComponent::iid), big) << "Linux stores IDs big-endian";
+#if defined(_WIN32)
+    EXPECT_EQ(bytesOf(IComponent::iid), com) << "Windows stores IDs as COM GUIDs";
+#else
+    EXPECT_EQ(bytesOf(IComponent::iid), big) << "other platforms store IDs big-endian";
+#endif
 }
 
 struct IdCase {
@@ -239,7 +252,7 @@ TEST(Vst3Abi, EveryInterfaceIdIsThePublishedOne) {
         {"IRunLoop", IRunLoop::iid, 0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389},
     };
     for (const IdCase& c : cases) {
-        // Written out byte by byte, big-endian, independently of makeUid.
+        // Written out byte by byte, independently of makeUid: big-endian first.
         const uint32_t words[4] = {c.w1, c.w2, c.w3, c.w4};
         std::vector<uint8_t> expected;
         for (uint32_t w : words) {
@@ -247,6 +260,15 @@ TEST(Vst3Abi, EveryInterfaceIdIsThePublishedOne) {
                 expected.push_back(static_cast<uint8_t>(w >> shift));
             }
         }
+#if defined(_WIN32)
+        // A GUID: Data1, Data2 and Data3 little-endian, Data4 as it stands.
+        const int guidOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+        std::vector<uint8_t> guid;
+        for (int index : guidOrder) {
+            guid.push_back(expected[static_cast<size_t>(index)]);
+        }
+        expected = guid;
+#endif
         EXPECT_EQ(bytesOf(c.declared), expected) << c.name;
         EXPECT_TRUE(uidEquals(c.declared.bytes, platformUid(c.w1, c.w2, c.w3, c.w4))) << c.name;
     }
