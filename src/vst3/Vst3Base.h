@@ -243,8 +243,15 @@ public:
     static constexpr Uid iid = platformUid(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
 };
 
-// The module's one export on every platform.
+// The module's exports. `GetPluginFactory` on every platform; around it, on Windows
+// `InitDll` after loading and `ExitDll` before unloading, on Linux `ModuleEntry` (given the
+// library's handle) and `ModuleExit`. Each of those four answers whether it succeeded; a host
+// unloads a module whose entry answers false.
 using GetPluginFactoryProc = IPluginFactory*(VST3CALL*)();
+using InitDllProc = bool (*)();
+using ExitDllProc = bool (*)();
+using ModuleEntryProc = bool (*)(void* sharedLibraryHandle);
+using ModuleExitProc = bool (*)();
 
 static_assert(sizeof(Uid) == 16 && sizeof(TUID) == 16, "IDs are sixteen bytes");
 static_assert(sizeof(char16) == 2, "TChar is one UTF-16 unit");

@@ -323,13 +323,15 @@ static_assert(sizeof(Event) == 48 && offsetof(Event, ppqPosition) == 8 &&
 static_assert(sizeof(ProcessData) == 80 && offsetof(ProcessData, inputs) == 24 &&
                   offsetof(ProcessData, outputEvents) == 64,
               "ProcessData layout (64-bit)");
-static_assert(sizeof(DataEvent) == 16 && sizeof(NoteExpressionTextEvent) == 24,
+static_assert(sizeof(DataEvent) == 16 && sizeof(NoteExpressionTextEvent) == 24 &&
+                  sizeof(ChordEvent) == 16 && sizeof(ScaleEvent) == 16,
               "event layout (64-bit)");
 #else
 static_assert(sizeof(ProcessData) == 48 && offsetof(ProcessData, inputs) == 20 &&
                   offsetof(ProcessData, outputEvents) == 40,
               "ProcessData layout (32-bit)");
-static_assert(sizeof(DataEvent) == 12 && sizeof(NoteExpressionTextEvent) == 16,
+static_assert(sizeof(DataEvent) == 12 && sizeof(NoteExpressionTextEvent) == 16 &&
+                  sizeof(ChordEvent) == 12 && sizeof(ScaleEvent) == 12,
               "event layout (32-bit)");
 #endif
 
