@@ -9,9 +9,14 @@ extern "C" vst::AEffect* VSTCALL zabrinMain(vst::HostCallback host) {
     core::PerformerEffectWithEditor* effect = nullptr;
     try {
         effect = new core::PerformerEffectWithEditor(host);
-        effect->keepEditorCallsForIdle();
     } catch (...) {
         return nullptr; // out of memory: whatever was made is gone again
+    }
+    try {
+        effect->keepEditorCallsForIdle();
+    } catch (...) {
+        delete effect; // out of memory: nothing is left
+        return nullptr;
     }
     // An instance whose editor could not be made plays on without one: it declares no editor.
     return effect->getAeffect();
