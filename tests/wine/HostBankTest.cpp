@@ -93,6 +93,30 @@ TEST_F(HostBankTest, TakesABankWhoseSizeFieldIsZero) {
     EXPECT_EQ(bytesOf(path), sized);
 }
 
+// A bank saved by a version with one parameter fewer or one more: it loads, the parameter it
+// lacks keeps the plug-in's own value, and the bank is saved back with this version's.
+TEST_F(HostBankTest, LoadsABankOfAVersionWithFewerOrMoreParameters) {
+    for (size_t params : {size_t{275}, size_t{277}}) {
+        SCOPED_TRACE(std::to_string(params) + " parameters per program");
+        bank::Bank expected = factoryBank();
+        expected.programs[3].name = "Older or newer";
+        expected.programs[3].values[243] = 62.0f; // the A key plays D3
+        bank::Bank stored = expected;
+        for (bank::Program& p : stored.programs) {
+            p.values.resize(params, 0.5f);
+        }
+        const std::string path = scratch("grown.fxb");
+        write(path, bank::encode(stored));
+        const ProcessResult run =
+            runBeside("zabrin-host.exe", "--info --seconds 0.3 --bank \"" + path + "\"", 30000);
+        ASSERT_TRUE(run.finished) << run.output;
+        ASSERT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_NE(run.output.find("-- programs loaded from"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\n    3  Older or newer\n"), std::string::npos) << run.output;
+        EXPECT_EQ(bytesOf(path), bank::encode(expected));
+    }
+}
+
 TEST_F(HostBankTest, StartsANewBankWithThePluginsOwnPrograms) {
     const std::string path = scratch("fresh.fxb");
     const ProcessResult run =
