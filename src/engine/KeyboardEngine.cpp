@@ -45,10 +45,11 @@ void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput
                 continue;
             }
         }
-        // Values from -2 (excluded) to -1 truncate to "no assignment". Compared as floats:
-        // the full conversion is needed only when the key's state changes.
+        // Values from kAssignNone - 1 (excluded) to kAssignNone truncate to "no assignment".
+        // Compared as floats: the full conversion is needed only when the key's state changes.
+        constexpr float kNone = static_cast<float>(groups::kAssignNone);
         const float value = keys.value(QwertyGroup::assignmentItem(k));
-        if (value <= -1.0f && value > -2.0f && pressed[k] == Press::kNothing) {
+        if (value <= kNone && value > kNone - 1.0f && pressed[k] == Press::kNothing) {
             continue; // unassigned and nothing to answer: not polled
         }
         // Bit 0 (pressed since the last query) is ignored: only the current state counts.
