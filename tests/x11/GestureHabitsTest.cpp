@@ -2,7 +2,8 @@
 // open while the host closes the editor, unloads the plug-in, opens the editor again, hides
 // or destroys its window; a host that guards every plug-in call and every callback with a
 // recursive lock of its own, during a drag and during keyboard-layout switches; a host that
-// closes the editor from inside a callback and unloads at once; seventy editors at once.
+// closes the editor from inside a callback and unloads at once; another client grabbing the
+// pointer and the keyboard during a drag; seventy editors at once.
 // Each habit runs in a child process ("--habit NAME"), so that a hang is a failure with a
 // bound and a crash is one with a signal; the child times the host's calls and prints them.
 // GoogleTest before Xlib, whose macros (None, Bool) would break its templates.
@@ -625,6 +626,111 @@ int heldDrag() {
     return 0;
 }
 
+// Another client grabs the pointer and the keyboard while a knob is held. The press's
+// implicit grab is an active grab of the editor's connection, so X refuses the pointer grab
+// (AlreadyGrabbed) and the drag goes on; the keyboard grab is granted and leaves the pointer
+// to the drag. Should a server let the pointer grab go, the drag must end at once. Either
+// way every begun edit is ended and the next click on the knob is a gesture of its own.
+int grabTakenDuringADrag() {
+    Stage stage;
+    if (const int failed = stage.start()) {
+        return failed;
+    }
+    Connection grabberConnection = connect();
+    ::Display* grabber = grabberConnection.get();
+    if (!grabber) {
+        return fail(10, "no display for the grabbing client");
+    }
+    const ::Window grabWindow = makeParent(grabber, 700, 500, 0x000000);
+    auto plugin = std::make_unique<LockingHost>(stage.library.vstPluginMain());
+    if (!plugin->made()) {
+        return fail(11, "no instance");
+    }
+    plugin->switchOn();
+    if (plugin->openEditor(stage.parent) != 1) {
+        return fail(12, "effEditOpen refused");
+    }
+    if (!stage.painted([&] { plugin->dispatch(vst::effEditIdle); })) {
+        return fail(13, "the editor did not paint");
+    }
+    auto idler = std::make_unique<IdleThread>(*plugin);
+    stage.holdKnob();
+    if (!waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > 0; }, 3000ms)) {
+        button(stage.hands, 1, false);
+        return fail(14, "the drag reached the host with no value");
+    }
+    const int pointerGrab = XGrabPointer(grabber, grabWindow, False, ButtonPressMask, GrabModeAsync,
+                                         GrabModeAsync, 0, 0, CurrentTime);
+    const int keyboardGrab =
+        XGrabKeyboard(grabber, grabWindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(grabber, False);
+    bool endedAtOnce = true;
+    bool wentOn = true;
+    if (pointerGrab == GrabSuccess) {
+        endedAtOnce = waitUntil(
+            [&] {
+                return plugin->count(vst::audioMasterEndEdit) >=
+                       plugin->count(vst::audioMasterBeginEdit);
+            },
+            1000ms);
+    } else {
+        // The drag still follows the hand.
+        const int automated = plugin->count(vst::audioMasterAutomate);
+        moveTo(stage.hands, kParentX + kKnobX, kParentY + kKnobY + 60);
+        wentOn =
+            waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > automated; }, 3000ms);
+    }
+    button(stage.hands, 1, false);
+    XUngrabPointer(grabber, CurrentTime);
+    XUngrabKeyboard(grabber, CurrentTime);
+    XSync(grabber, False);
+    const bool released = waitUntil(
+        [&] {
+            return plugin->count(vst::audioMasterEndEdit) ==
+                   plugin->count(vst::audioMasterBeginEdit);
+        },
+        3000ms);
+    // The next click takes hold of the knob afresh and lets go of it.
+    const int begunBefore = plugin->count(vst::audioMasterBeginEdit);
+    moveTo(stage.hands, kParentX + kKnobX, kParentY + kKnobY);
+    button(stage.hands, 1, true);
+    std::this_thread::sleep_for(100ms);
+    button(stage.hands, 1, false);
+    const bool clickedAgain = waitUntil(
+        [&] {
+            return plugin->count(vst::audioMasterBeginEdit) > begunBefore &&
+                   plugin->count(vst::audioMasterEndEdit) ==
+                       plugin->count(vst::audioMasterBeginEdit);
+        },
+        3000ms);
+    std::printf("another client's pointer grab during a drag: %s; keyboard grab: %s\n",
+                pointerGrab == GrabSuccess ? "granted" : "refused",
+                keyboardGrab == GrabSuccess ? "granted" : "refused");
+    idler->stop();
+    const auto closing = Clock::now();
+    plugin->dispatch(vst::effEditClose);
+    plugin->close();
+    const double closeMs = millisecondsSince(closing);
+    plugin.reset();
+    stage.library.close();
+    if (!endedAtOnce) {
+        return fail(20, "the pointer grab was taken and the drag went on");
+    }
+    if (!wentOn) {
+        return fail(21, "the drag stopped following the hand under another client's grabs");
+    }
+    if (!released) {
+        return fail(22, "an edit begun during the drag was never ended");
+    }
+    if (!clickedAgain) {
+        return fail(23, "the next click on the knob was not a gesture of its own");
+    }
+    if (closeMs > kPromptMs) {
+        return fail(24, "closing and effClose took " + std::to_string(closeMs) + " ms");
+    }
+    return 0;
+}
+
 int runHabit(const std::string& name, const std::vector<std::string>& arguments) {
     const std::string argument = arguments.empty() ? "" : arguments[0];
     if (name == "drag") {
@@ -641,6 +747,9 @@ int runHabit(const std::string& name, const std::vector<std::string>& arguments)
     }
     if (name == "seventy-editors") {
         return seventyEditors();
+    }
+    if (name == "grab-taken") {
+        return grabTakenDuringADrag();
     }
     if (name == "held-drag") {
         return heldDrag();
@@ -710,6 +819,11 @@ TEST(GestureHabits, CloseFromACallbackThenUnload) {
 
 TEST(GestureHabits, AnotherEditorOpensPaintsAndClosesDuringADrag) {
     const Ending ending = runChild({"held-drag"});
+    EXPECT_TRUE(ending.exitedWith(0)) << ending.describe();
+}
+
+TEST(GestureHabits, AnotherClientGrabsDuringADrag) {
+    const Ending ending = runChild({"grab-taken"});
     EXPECT_TRUE(ending.exitedWith(0)) << ending.describe();
 }
 
