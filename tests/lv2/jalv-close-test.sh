@@ -77,6 +77,9 @@ close_during_a_drag() {
         echo "$test_name: FAIL: jalv still runs ${bound_ms} ms after its window was closed" \
             "during a drag ($how)"
         cat "$work/jalv-$how.log"
+        # A jalv held by the editor ignores SIGTERM's request to quit as it ignored the close.
+        kill -KILL "$jalv"
+        wait "$jalv" 2>/dev/null
         return 1
     fi
     wait "$jalv"
