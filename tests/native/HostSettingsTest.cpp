@@ -86,6 +86,8 @@ TEST(KeyTableTest, NamesEveryAssignedKeyWithItsNoteOrFunction) {
     assignments[13] = -0.5f;  // truncates to 0: C-2
     assignments[28] = -5.0f;  // nothing the plug-in plays
     assignments[41] = 128.0f; // nor this
+    assignments[14] = 3e9f;   // nor values beyond any code or note
+    assignments[15] = -1e38f;
     const std::string expected = "Key             Plays\r\n"
                                  "` (backtick)    G8\r\n"
                                  "Backspace       C-2\r\n"

@@ -28,7 +28,8 @@ std::string computerKeyName(int key) {
 }
 
 std::string assignmentText(float assignment) {
-    if (!std::isfinite(assignment)) {
+    // Beyond what an int holds, no code or note: truncating such a value is undefined.
+    if (!std::isfinite(assignment) || std::fabs(assignment) > 1000.0f) {
         return "";
     }
     const int code = static_cast<int>(std::trunc(assignment)); // as the plug-in reads it
