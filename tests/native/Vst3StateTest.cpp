@@ -95,7 +95,9 @@ public:
     vst3::tresult VST3CALL read(void* buffer, int32_t numBytes, int32_t* numBytesRead) override {
         const auto n = static_cast<int32_t>(std::min<size_t>(
             {static_cast<size_t>(numBytes), static_cast<size_t>(most), bytes.size() - position}));
-        std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(n));
+        if (n > 0) {
+            std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(n));
+        }
         position += static_cast<size_t>(n);
         *numBytesRead = n;
         return vst3::kResultOk;
