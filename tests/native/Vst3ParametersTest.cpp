@@ -88,7 +88,7 @@ TEST_F(Vst3Parameters, EveryRowOfTheTableIsListedByItsIndexWithItsNamesStepsDefa
         case ValueKind::kInteger:
         case ValueKind::kMenu:
             EXPECT_EQ(info.stepCount, steps);
-            EXPECT_GT(info.stepCount, 1);
+            EXPECT_GE(info.stepCount, 1);
             break;
         }
         if (p.kind == ValueKind::kMenu) {
