@@ -286,7 +286,7 @@ bool Parameters::toText(vst3::ParamID id, double normalized, const Programs& pro
     char utf8[kTextSize];
     if (id == kProgramChangeId) {
         const auto n = static_cast<int32_t>(rawOf(kProgramRange, normalized));
-        std::snprintf(utf8, sizeof utf8, "%s", programs.programs[n].name);
+        std::snprintf(utf8, sizeof utf8, "%.*s", kProgramNameSize - 1, programs.programs[n].name);
     } else if (tableId(id)) {
         const groups::ParamInfo p = groups::paramInfo(static_cast<int32_t>(id));
         writeText(p, rawOf(ranges[id], normalized), utf8);
@@ -306,7 +306,10 @@ bool Parameters::fromText(vst3::ParamID id, const vst3::char16* text, const Prog
     trimmedUtf8(text, utf8);
     if (id == kProgramChangeId) {
         for (int32_t n = 0; n < kProgramCount; ++n) {
-            if (sameText(utf8, programs.programs[n].name)) {
+            char stored[kProgramNameSize];
+            std::snprintf(stored, sizeof stored, "%.*s", kProgramNameSize - 1,
+                          programs.programs[n].name);
+            if (sameText(utf8, stored)) {
                 normalized = normalizedOf(kProgramRange, n);
                 return true;
             }
@@ -353,7 +356,11 @@ vst3::tresult programName(const Programs& programs, vst3::ProgramListID list, in
     if (list != kProgramListId || index < 0 || index >= kProgramCount || !name) {
         return vst3::kInvalidArgument;
     }
-    vst3::utf8ToUtf16(programs.programs[index].name, name, kTextSize);
+    // A name is at most 23 bytes, terminated or not.
+    char stored[kProgramNameSize];
+    std::snprintf(stored, sizeof stored, "%.*s", kProgramNameSize - 1,
+                  programs.programs[index].name);
+    vst3::utf8ToUtf16(stored, name, kTextSize);
     return vst3::kResultOk;
 }
 

@@ -296,6 +296,10 @@ TEST(Vst3Programs, TheRootUnitHoldsTheListOfTenNamedPrograms) {
     EXPECT_EQ(utf8(name), "unused");
     ASSERT_EQ(programName(programs, kProgramListId, 9, name), vst3::kResultOk);
     EXPECT_EQ(utf8(name), "Twenty-two characters!"); // 23 bytes at most, no character split
+    // A name filled to its last byte by whoever wrote it is read as its first 23.
+    std::memset(programs.programs[4].name, 'x', kProgramNameSize);
+    ASSERT_EQ(programName(programs, kProgramListId, 4, name), vst3::kResultOk);
+    EXPECT_EQ(utf8(name), std::string(kProgramNameSize - 1, 'x'));
     EXPECT_EQ(programName(programs, kProgramListId, 10, name), vst3::kInvalidArgument);
     EXPECT_EQ(programName(programs, kProgramListId + 1, 0, name), vst3::kInvalidArgument);
 }
