@@ -36,8 +36,8 @@ void forget(kit::Bitmap*& bitmap) {
 
 } // namespace
 
-PerformerEditor::PerformerEditor(core::PerformerEffect& owner)
-    : kit::AEffGUIEditor(&owner), effectObject(owner) {
+PerformerEditor::PerformerEditor(core::PerformerEffect& owner, vst::AudioEffectX* effect)
+    : kit::AEffGUIEditor(effect), effectObject(owner) {
     background = new kit::Bitmap(kBackgroundResource);
     try {
         if (platform::Image* pixels = background->pixels()) {

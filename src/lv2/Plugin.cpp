@@ -99,7 +99,7 @@ Plugin* Plugin::create(double sampleRate, const LV2_Feature* const* features) {
     try {
         std::unique_ptr<Plugin> plugin(new Plugin(urid));
         plugin->rate = sampleRate;
-        plugin->effect = std::make_unique<core::PerformerEffectWithEditor>(&hostCallback);
+        plugin->effect = std::make_unique<vst::PerformerEdition>(&hostCallback);
         plugin->effect->getAeffect()->user = plugin.get();
         plugin->effect->setSampleRate(static_cast<float>(sampleRate));
         return plugin.release();
@@ -202,7 +202,7 @@ void Plugin::applyPorts() {
         }
         // The plug-in's own setParameter, not its editor's: an LV2 editor follows the ports
         // through the host, and the editor's path may try a lock.
-        effect->PerformerEffect::setParameter(i, clampToPort(ports[i], value));
+        effect->performer().storeParameter(i, clampToPort(ports[i], value));
     }
 }
 
@@ -245,7 +245,7 @@ LV2_State_Status Plugin::save(LV2_State_Store_Function store, LV2_State_Handle h
     LV2_Atom_Forge writer;
     lv2_atom_forge_init(&writer, map);
     for (int32_t p = 0; p < core::kNumPrograms; ++p) {
-        const core::ProgramSlot& slot = effect->program(p);
+        const core::ProgramSlot& slot = effect->performer().program(p);
         lv2_atom_forge_set_buffer(&writer, buffer.data(), buffer.size());
         LV2_Atom_Forge_Frame frame;
         lv2_atom_forge_object(&writer, &frame, 0, urids.programType);
@@ -269,7 +269,7 @@ LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State
     // Everything is read and checked into a copy first: a bad state changes nothing.
     auto programs = std::make_unique<core::ProgramSlot[]>(core::kNumPrograms);
     for (int32_t p = 0; p < core::kNumPrograms; ++p) {
-        programs[p] = effect->program(p);
+        programs[p] = effect->performer().program(p);
     }
     int32_t current = effect->getProgram();
     const core::ProgramSlot defaults;
@@ -341,7 +341,7 @@ LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State
         }
         vst::copyText(slot.name, text, core::kProgramNameSize - 1);
     }
-    effect->replacePrograms(programs.get(), current);
+    effect->performer().replacePrograms(programs.get(), current);
     applyAll.store(true, std::memory_order_release);
     return LV2_STATE_SUCCESS;
 }

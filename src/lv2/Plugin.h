@@ -16,9 +16,9 @@
 #pragma once
 
 #include "core/ParamIndex.h"
-#include "core/PerformerEffectWithEditor.h"
 #include "lv2/Gestures.h"
 #include "lv2/PortTable.h"
+#include "vst2/PerformerEdition.h"
 
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
@@ -48,8 +48,10 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-    // The plug-in object, for an editor that reaches this instance through instance-access.
-    core::PerformerEffectWithEditor& performer() { return *effect; }
+    // The plug-in object with its editor, for an editor that reaches this instance through
+    // instance-access, and its core.
+    vst::PerformerEdition& edition() { return *effect; }
+    core::PerformerEffect& performer() { return effect->performer(); }
     // Whether the host's port for parameter `index`, as the last run applied it, holds
     // `value`: an editor need not write it back. False before the first run (nothing is
     // known of the ports yet). Any thread.
@@ -86,7 +88,7 @@ private:
     Urids urids{};
     std::vector<ControlPort> ports; // each parameter's range, read by run as well
     Gestures editorGestures;        // before the object, whose editor reports into it
-    std::unique_ptr<core::PerformerEffectWithEditor> effect;
+    std::unique_ptr<vst::PerformerEdition> effect;
     double rate = 48000.0;
 
     const float* controls[core::kNumParams] = {};

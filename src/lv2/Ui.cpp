@@ -72,14 +72,14 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
     std::unique_ptr<Ui> ui(
         new Ui(access ? static_cast<Plugin*>(access->data) : nullptr, write, controller));
     if (!ui->instance) {
-        ui->own = std::make_unique<core::PerformerEffectWithEditor>(&ownObjectCallback);
+        ui->own = std::make_unique<vst::PerformerEdition>(&ownObjectCallback);
         ui->own->getAeffect()->user = &ui->ownGestures;
     }
     if (const LV2_Feature* touch = findFeature(features, LV2_UI__touch)) {
         const auto* host = static_cast<const LV2UI_Touch*>(touch->data);
         ui->touch = host && host->touch ? host : nullptr;
     }
-    core::PerformerEffectWithEditor& effect = ui->effect();
+    vst::PerformerEdition& effect = ui->effect();
     editor::PerformerEditor* editor = effect.performerEditor();
     if (!editor) {
         return nullptr;
@@ -94,7 +94,7 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
         return nullptr;
     }
     gestures.claim(ui.get());
-    ui->window = effect.getEditorWindow();
+    ui->window = effect.performer().getEditorWindow();
     *widget = ui->window;
     if (const LV2_Feature* resize = findFeature(features, LV2_UI__resize)) {
         if (const auto* host = static_cast<const LV2UI_Resize*>(resize->data)) {
@@ -127,8 +127,8 @@ Ui::~Ui() {
     }
 }
 
-core::PerformerEffectWithEditor& Ui::effect() const {
-    return instance ? instance->performer() : *own;
+vst::PerformerEdition& Ui::effect() const {
+    return instance ? instance->edition() : *own;
 }
 
 Gestures& Ui::gestures() {
@@ -156,7 +156,7 @@ void Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* bu
         return;
     }
     value = clampToPort(ports[index], value);
-    core::PerformerEffectWithEditor& e = effect();
+    vst::PerformerEdition& e = effect();
     const float live = e.getParameter(index);
     if (!hostHolds(index, live)) {
         return; // changed here since: written at the next idle, and the host follows
@@ -168,7 +168,7 @@ void Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* bu
 }
 
 int Ui::idle() {
-    core::PerformerEffectWithEditor& e = effect();
+    vst::PerformerEdition& e = effect();
     if (editor::PerformerEditor* editor = e.performerEditor()) {
         editor->idle();
     }

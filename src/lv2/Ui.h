@@ -26,9 +26,9 @@
 #pragma once
 
 #include "core/ParamIndex.h"
-#include "core/PerformerEffectWithEditor.h"
 #include "lv2/Gestures.h"
 #include "lv2/PortTable.h"
+#include "vst2/PerformerEdition.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
@@ -61,7 +61,7 @@ public:
 private:
     Ui(Plugin* instance, LV2UI_Write_Function write, LV2UI_Controller controller);
 
-    core::PerformerEffectWithEditor& effect() const;
+    vst::PerformerEdition& effect() const;
     Gestures& gestures();
     // Whether the host's port `index` holds `value` as far as this UI can tell.
     bool hostHolds(int32_t index, float value) const;
@@ -70,7 +70,7 @@ private:
 
     Plugin* instance;     // instance-access; else null
     Gestures ownGestures; // the own object's editor's, before the object that reports into it
-    std::unique_ptr<core::PerformerEffectWithEditor> own; // without instance-access
+    std::unique_ptr<vst::PerformerEdition> own; // without instance-access
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     std::vector<ControlPort> ports;

@@ -132,7 +132,7 @@ TEST_F(PluginTest, MidiComposedOnOtherThreadsLeavesInTheNextRunInOrder) {
 TEST_F(PluginTest, DeactivateKeepsOnlyTheMessagesThatBringSomethingToRest) {
     // As a VST host's suspend: a Note On queued before it is dropped, a note-off composed
     // while inactive leads the first run after activate; nothing stale starts.
-    core::PerformerEffectWithEditor& performer = plugin().performer();
+    core::PerformerEffect& performer = plugin().performer();
     performer.pianoNoteOn(62);
     descriptor->deactivate(handle);
     performer.pianoNoteOff(60);
@@ -213,7 +213,7 @@ TEST_F(PluginTest, TheHostCallbackWritesNothingOutsideRunOrFromAnotherThread) {
     vst::VstEvents events{};
     events.numEvents = 1;
     events.events[0] = reinterpret_cast<vst::VstEvent*>(&note);
-    core::PerformerEffectWithEditor& effect = plugin().performer();
+    vst::PerformerEdition& effect = plugin().edition();
 
     // Outside any run: refused, and the buffer of the last run stays as it was.
     prepare();

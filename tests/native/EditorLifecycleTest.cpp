@@ -17,7 +17,7 @@ TEST_F(EditorLifecycleTest, RectangleComesFromTheBackgroundBeforeTheFirstOpen) {
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 250);
     EXPECT_EQ(rect->right, 554);
-    EXPECT_EQ(plugin().getAeffect()->flags & vst::effFlagsHasEditor, vst::effFlagsHasEditor);
+    EXPECT_EQ(host.edition().getAeffect()->flags & vst::effFlagsHasEditor, vst::effFlagsHasEditor);
 }
 
 TEST_F(EditorLifecycleTest, OpenMakesAChildWindowAndCloseDestroysIt) {
@@ -65,7 +65,7 @@ TEST_F(EditorLifecycleTest, OpenCloseCyclesReleaseWhatTheyTake) {
 TEST_F(EditorLifecycleTest, ReopenedEditorShowsValuesSetWhileClosed) {
     open();
     host.dispatch(vst::effEditClose);
-    vst::AEffect* e = plugin().getAeffect();
+    vst::AEffect* e = host.edition().getAeffect();
     e->setParameter(e, 136, 0.25f);
     e->setParameter(e, 150, 3.0f);
     open();
