@@ -43,15 +43,14 @@ class PerformerEditor : public kit::AEffGUIEditor,
                         public kit::ControlListener,
                         public core::ValueView {
 public:
-    // The editor of `plugin`, registered with the edition's `effect`.
-    PerformerEditor(core::PerformerEffect& plugin, vst::AudioEffectX* effect);
+    // The editor of `plugin`; `host` is the edition's side of the editor (null: none).
+    PerformerEditor(core::PerformerEffect& plugin, kit::EditorHost* host);
     ~PerformerEditor() override;
 
     bool open(void* parentWindow) override;
     void close() override;
     void idle() override;
-    int32_t onKeyDown(vst::VstKeyCode&) override { return -1; }
-    int32_t onKeyUp(vst::VstKeyCode&) override { return -1; }
+    int32_t onKey(bool) override { return -1; } // the keys are the plug-in's own, not the host's
     void setParameter(int32_t index, float value) override;
     // The plug-in stored a value: the editor shows it as setParameter does.
     void showValue(int32_t index, float value) override { setParameter(index, value); }

@@ -98,10 +98,7 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
     *widget = ui->window;
     if (const LV2_Feature* resize = findFeature(features, LV2_UI__resize)) {
         if (const auto* host = static_cast<const LV2UI_Resize*>(resize->data)) {
-            vst::ERect* rect = nullptr;
-            if (editor->getRect(&rect) && rect) {
-                host->ui_resize(host->handle, rect->right - rect->left, rect->bottom - rect->top);
-            }
+            host->ui_resize(host->handle, editor->width(), editor->height());
         }
     }
     return ui.release();

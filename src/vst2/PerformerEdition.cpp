@@ -4,6 +4,7 @@
 #include "groups/ParamDescriptor.h"
 #include "platform/EventLoop.h"
 #include "platform/HostText.h"
+#include "vst2/KitEditorAdapter.h"
 
 #include <cstring>
 #include <new>
@@ -33,10 +34,15 @@ PerformerEdition::PerformerEdition(HostCallback host)
     }
     setUniqueID(core::kPluginUniqueId);
     try {
-        // Registers itself as this effect's editor; the effect base deletes it.
-        view = new editor::PerformerEditor(plugin, this);
+        auto made =
+            std::make_unique<editor::PerformerEditor>(plugin, static_cast<kit::EditorHost*>(this));
+        view = made.get();
+        // Registers itself as this effect's editor; the effect base deletes it, and the
+        // editor with it.
+        new KitEditorAdapter(this, std::move(made));
         plugin.setValueView(view);
     } catch (const std::bad_alloc&) {
+        view = nullptr;
         editorFailed = true;
     }
 }
@@ -137,6 +143,10 @@ void PerformerEdition::endGesture(int32_t index) {
 
 void PerformerEdition::parameterNamesChanged() {
     callHost(audioMasterUpdateDisplay);
+}
+
+void PerformerEdition::idleHost() {
+    hostIdle();
 }
 
 // The dispatcher's operations.

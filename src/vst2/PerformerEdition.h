@@ -16,6 +16,7 @@
 
 #include "core/PerformerEffect.h"
 #include "engine/HostLink.h"
+#include "kit/AEffGUIEditor.h"
 #include "platform/HostCallQueue.h"
 #include "vst2/AudioEffectX.h"
 #include "vst2/MidiEventBlock.h"
@@ -28,7 +29,7 @@ class PerformerEditor;
 
 namespace vst {
 
-class PerformerEdition : public AudioEffectX, private engine::HostLink {
+class PerformerEdition : public AudioEffectX, private engine::HostLink, private kit::EditorHost {
 public:
     explicit PerformerEdition(HostCallback host);
     ~PerformerEdition() override;
@@ -82,6 +83,9 @@ private:
     void beginGesture(int32_t index) override;
     void endGesture(int32_t index) override;
     void parameterNamesChanged() override;
+    // The editor's host: its gestures are the core's (the overrides above serve both), and
+    // its idle while a control tracks the mouse is audioMasterIdle.
+    void idleHost() override;
 
     // Copies a parameter's name or label for the host, in the host's encoding, cut to the
     // interface's length.
@@ -92,7 +96,7 @@ private:
     MidiEventBlock<static_cast<int32_t>(engine::MidiOutput::kBlockCapacity)> vstEvents;
     core::PerformerEffect plugin;
     std::shared_ptr<platform::HostCallQueue> keptCalls; // null: every call made at once
-    editor::PerformerEditor* view = nullptr;            // owned by the effect base, as its editor
+    editor::PerformerEditor* view = nullptr; // owned by the effect base's editor, the adapter
     bool editorFailed = false;
 };
 

@@ -2,6 +2,7 @@
 // destroys, idle with and without a window, the key answers, and hosts that close the editor
 // at the wrong moment.
 #include "EditorFixture.h"
+#include "vst2/AEffEditor.h"
 
 using namespace testing_host;
 
@@ -106,7 +107,7 @@ TEST_F(EditorLifecycleTest, KeysAreLeftToTheHost) {
     EXPECT_EQ(host.dispatch(vst::effEditKeyDown, 'A', 0, nullptr, 0.0f), -1);
     EXPECT_EQ(host.dispatch(vst::effEditKeyUp, 'A', 0, nullptr, 0.0f), -1);
     open();
-    EXPECT_EQ(editor().onKeyDown(key), -1);
+    EXPECT_EQ(host.edition().getEditor()->onKeyDown(key), -1);
     EXPECT_EQ(host.dispatch(vst::effEditKeyDown, 'A', 0, nullptr, 0.0f), -1);
     EXPECT_EQ(host.dispatch(vst::effEditKeyUp, 'A', 0, nullptr, 0.0f), -1);
 }
