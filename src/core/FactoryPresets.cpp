@@ -1,7 +1,6 @@
 #include "core/FactoryPresets.h"
 
 #include "groups/KeyFunctions.h"
-#include "vst2/AudioEffectX.h"
 
 #include <iterator>
 
@@ -101,11 +100,11 @@ void setPresetValues(ProgramSlot& slot, const KeyNote* notes, size_t count) {
 }
 
 void writeFactoryPresets(ProgramSlot* programs) {
-    vst::copyText(programs[0].name, "Single manual", kProgramNameSize - 1);
+    copyText(programs[0].name, "Single manual", kProgramNameSize - 1);
     setPresetValues(programs[0], kSingleManual, std::size(kSingleManual));
-    vst::copyText(programs[1].name, "Double manual", kProgramNameSize - 1);
+    copyText(programs[1].name, "Double manual", kProgramNameSize - 1);
     setPresetValues(programs[1], kDoubleManual, std::size(kDoubleManual));
-    vst::copyText(programs[2].name, "Semitones", kProgramNameSize - 1);
+    copyText(programs[2].name, "Semitones", kProgramNameSize - 1);
     for (int32_t key = kKeyBacktick; key <= kKeyRight; ++key) {
         programs[2].values[assignmentParam(static_cast<Key>(key))] =
             kSemitonesFirstNote + static_cast<float>(key);

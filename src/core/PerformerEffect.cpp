@@ -2,9 +2,6 @@
 
 #include "core/FactoryPresets.h"
 #include "groups/NoteText.h"
-#include "platform/HostText.h"
-
-#include <cstring>
 
 namespace core {
 
@@ -22,28 +19,11 @@ constexpr int32_t kKeyboardWidth = 318;
 constexpr int32_t kKeyboardHeight =
     4 * groups::QwertyGroup::kRowPitch + groups::QwertyGroup::kKeyHeight + 1;
 
-// The capabilities this plug-in confirms; every other text answers -1.
-constexpr const char* kCapabilities[] = {
-    "sendVstEvents",       "sendVstMidiEvent",   "receiveVstEvents",
-    "receiveVstMidiEvent", "receiveVstTimeInfo", "conformsToWindowRules",
-};
-
 static_assert(groups::QwertyGroup::kKeyCount <= 64, "one bit per key in `staleNoteTexts`");
 
 } // namespace
 
-PerformerEffect::PerformerEffect(vst::HostCallback host)
-    : AudioEffectX(host, kNumPrograms, kNumParams),
-      midi(host ? static_cast<engine::HostLink*>(this) : nullptr) {
-    if (host) {
-        setNumInputs(0);
-        setNumOutputs(0);
-        setFlag(vst::effFlagsCanReplacing, true);
-        setFlag(vst::effFlagsHasVu, false);
-        setFlag(vst::effFlagsHasClip, false);
-        setFlag(vst::effFlagsIsSynth, true);
-        setUniqueID(kPluginUniqueId);
-    }
+PerformerEffect::PerformerEffect(engine::HostLink* host) : link(host), midi(host) {
     initPresets();
     suspend();
     screenPixelsX = platform::screenWidth();
@@ -85,6 +65,20 @@ groups::ParamDescriptor* PerformerEffect::parameterDescriptor(int32_t index) {
 }
 
 void PerformerEffect::setParameter(int32_t index, float value) {
+    storeParameter(index, value);
+    if (valueView) {
+        valueView->showValue(index, value);
+    }
+}
+
+void PerformerEffect::setParameterAutomated(int32_t index, float value) {
+    setParameter(index, value);
+    if (link) {
+        link->parameterEdited(index, value);
+    }
+}
+
+void PerformerEffect::storeParameter(int32_t index, float value) {
     GroupItem item = findGroup(index);
     if (!item.group) {
         return;
@@ -111,39 +105,17 @@ void PerformerEffect::getParameterName(int32_t index, char* text) {
         item.group == &qwerty && item.local >= groups::QwertyGroup::kKeyCount) {
         refreshChangedNoteTexts();
     }
-    const groups::ParamDescriptor* d = parameterDescriptor(index);
-    char name[groups::kDescriptorTextSize] = "";
-    if (d) {
-        d->copyName(name, groups::kDescriptorTextSize);
+    text[0] = '\0';
+    if (const groups::ParamDescriptor* d = parameterDescriptor(index)) {
+        d->copyName(text, groups::kDescriptorTextSize);
     }
-    copyHostText(text, name);
 }
 
-void PerformerEffect::getParameterLabel(int32_t index, char* label) {
-    const groups::ParamDescriptor* d = parameterDescriptor(index);
-    char text[groups::kDescriptorTextSize] = "";
-    if (d) {
+void PerformerEffect::getParameterLabel(int32_t index, char* text) {
+    text[0] = '\0';
+    if (const groups::ParamDescriptor* d = parameterDescriptor(index)) {
         d->copyLabel(text, groups::kDescriptorTextSize);
     }
-    copyHostText(label, text);
-}
-
-void PerformerEffect::copyHostText(char* target, const char* text) {
-    // A layout's legends may be any character: the host reads them in its own encoding.
-    char converted[groups::kDescriptorTextSize];
-    platform::toHostText(text, converted, groups::kDescriptorTextSize);
-    vst::copyText(target, converted, vst::kMaxParamTextLength);
-}
-
-void PerformerEffect::getParameterDisplay(int32_t index, char* text) {
-    if (!text) {
-        return;
-    }
-    if (!findGroup(index).group) {
-        text[0] = '\0';
-        return;
-    }
-    float2string(getParameter(index), text);
 }
 
 void PerformerEffect::setProgram(int32_t program) {
@@ -156,7 +128,7 @@ void PerformerEffect::setProgram(int32_t program) {
             programs[curProgram].values[i] = getParameter(i);
         }
         if (program != curProgram || loadingInitialProgram) {
-            // Through the virtual setParameter, so that an editor is told.
+            // Through setParameter, so that the value view is told.
             setParameter(i, programs[program].values[i]);
         }
         item.group->onChange(item.local);
@@ -186,8 +158,8 @@ void PerformerEffect::followKeyboardLayout() {
     const int32_t y0 = qwerty.descriptor(0).y;
     platform::invalidateRect(getEditorWindow(), {x0, y0, x0 + kKeyboardWidth, y0 + kKeyboardHeight},
                              false);
-    if (!first) {
-        parameterNamesChanged();
+    if (!first && link) {
+        link->parameterNamesChanged();
     }
 }
 
@@ -205,18 +177,18 @@ void PerformerEffect::refreshChangedNoteTexts() {
 }
 
 void PerformerEffect::setProgramName(const char* name) {
-    vst::copyText(programs[curProgram].name, name, kProgramNameSize - 1);
+    copyText(programs[curProgram].name, name, kProgramNameSize - 1);
 }
 
 void PerformerEffect::getProgramName(char* name) {
-    vst::copyText(name, programs[curProgram].name, kProgramNameSize - 1);
+    copyText(name, programs[curProgram].name, kProgramNameSize - 1);
 }
 
-bool PerformerEffect::getProgramNameIndexed(int32_t, int32_t index, char* text) {
+bool PerformerEffect::getProgramNameIndexed(int32_t index, char* text) {
     if (index < 0 || index >= kNumPrograms) {
         return false;
     }
-    vst::copyText(text, programs[index].name, kProgramNameSize - 1);
+    copyText(text, programs[index].name, kProgramNameSize - 1);
     return true;
 }
 
@@ -238,9 +210,7 @@ void PerformerEffect::replacePrograms(const ProgramSlot* slots, int32_t current)
     curProgram = current;
 }
 
-void PerformerEffect::process(float**, float**, int32_t) {}
-
-void PerformerEffect::processReplacing(float**, float**, int32_t) {
+void PerformerEffect::processReplacing(int32_t) {
     panel.applyMarked();
     midi.deliverQueued();
     midi.clearVelocityOffset();
@@ -257,13 +227,6 @@ void PerformerEffect::endMousePresses() {
     mouse.endPresses();
 }
 
-void PerformerEffect::setSampleRate(float rate) {
-    AudioEffectX::setSampleRate(rate);
-}
-void PerformerEffect::setBlockSize(int32_t size) {
-    AudioEffectX::setBlockSize(size);
-}
-
 void PerformerEffect::suspend() {
     midi.stop();
 }
@@ -271,39 +234,6 @@ void PerformerEffect::suspend() {
 void PerformerEffect::resume() {
     followKeyboardLayout();
     midi.start();
-    wantEvents();
-}
-
-int32_t PerformerEffect::processEvents(vst::VstEvents*) {
-    return 1;
-}
-
-bool PerformerEffect::getOutputProperties(int32_t, vst::VstPinProperties*) {
-    return false;
-}
-
-bool PerformerEffect::getEffectName(char* name) {
-    vst::copyText(name, "Zabrin", vst::kMaxEffectNameLength);
-    return true;
-}
-
-bool PerformerEffect::getVendorString(char* text) {
-    vst::copyText(text, "Ovindu", vst::kMaxVendorTextLength);
-    return true;
-}
-
-bool PerformerEffect::getProductString(char* text) {
-    vst::copyText(text, "Zabrin VST", vst::kMaxVendorTextLength);
-    return true;
-}
-
-int32_t PerformerEffect::canDo(const char* text) {
-    for (const char* capability : kCapabilities) {
-        if (std::strcmp(text, capability) == 0) {
-            return 1;
-        }
-    }
-    return -1;
 }
 
 } // namespace core

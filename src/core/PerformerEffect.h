@@ -1,15 +1,18 @@
-// The plug-in object. It owns the three parameter groups (the live values and descriptors
-// of all 276 parameters), the ten programs, the MIDI output and the keyboard and mouse
-// engines, and answers the host's parameter and program requests. The audio callback is
-// only a clock: it delivers queued MIDI, sends the held mouse buttons' travel and polls the
-// computer keys.
+// The plug-in's core, in no plug-in format's words. It owns the three parameter groups (the
+// live values and descriptors of all 276 parameters), the ten programs, the MIDI output and
+// the keyboard and mouse engines, and offers what every edition needs: parameters by index
+// with plain texts, programs, suspend and resume, the processing clock and learning. What it
+// tells its host leaves through the edition's engine::HostLink (null: no host). The clock
+// only delivers queued MIDI, sends the held mouse buttons' travel and polls the computer
+// keys.
 //
-// Threads: the dispatcher's operations run on the host's user-interface thread; setParameter
-// and getParameter may come from any host thread; processReplacing runs on the audio thread.
-// Values shared between them are 32-bit atomics; nothing here takes a lock on the audio path.
-// A panel value the host sets reaches the engine at the start of the next audio callback;
-// a key's note text follows a host's change of its assignment on the interface thread (the
-// editor's idle, or a host asking for the parameter's name), never on the audio thread.
+// Threads: the program, name, suspend and resume operations run on the host's user-interface
+// thread; setParameter and getParameter may come from any host thread; processReplacing runs
+// on the audio thread. Values shared between them are 32-bit atomics; nothing here takes a
+// lock on the audio path. A panel value the host sets reaches the engine at the start of the
+// next audio callback; a key's note text follows a host's change of its assignment on the
+// interface thread (the editor's idle, or a host asking for the parameter's name), never on
+// the audio thread.
 #pragma once
 
 #include "core/ParamIndex.h"
@@ -23,14 +26,14 @@
 #include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/Window.h"
-#include "vst2/AudioEffectX.h"
-#include "vst2/MidiEventBlock.h"
 
 #include <atomic>
 
 namespace core {
 
-constexpr int32_t kPluginUniqueId = vst::fourCharCode('Z', 'A', 'B', 'R');
+// The plug-in's four-character identity 'ZABR', as hosts and the standalone host's banks
+// know it.
+constexpr int32_t kPluginUniqueId = ('Z' << 24) | ('A' << 16) | ('B' << 8) | 'R';
 
 // A parameter's group and its index within the group.
 struct GroupItem {
@@ -38,43 +41,66 @@ struct GroupItem {
     int local = 0;
 };
 
-class PerformerEffect : public vst::AudioEffectX, private engine::HostLink {
+// What shows the values besides the host (an editor): told of each value that setParameter
+// stores, on the thread that stores it, so it must neither wait nor call out.
+class ValueView {
 public:
-    explicit PerformerEffect(vst::HostCallback host);
-    ~PerformerEffect() override = default;
+    virtual void showValue(int32_t index, float value) = 0;
 
-    // Host-visible parameter and program operations.
-    void setParameter(int32_t index, float value) override;
-    float getParameter(int32_t index) override;
-    void process(float** inputs, float** outputs, int32_t sampleFrames) override;
-    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
-    void setProgram(int32_t program) override;
-    void setProgramName(const char* name) override;
-    void getProgramName(char* name) override;
-    void getParameterLabel(int32_t index, char* label) override;
-    void getParameterDisplay(int32_t index, char* text) override;
-    void getParameterName(int32_t index, char* text) override;
-    void setSampleRate(float rate) override;
-    void setBlockSize(int32_t size) override;
-    void suspend() override;
-    void resume() override;
-    int32_t processEvents(vst::VstEvents* events) override;
-    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
-    bool copyProgram(int32_t destination) override;
+protected:
+    ~ValueView() = default;
+};
+
+class PerformerEffect {
+public:
+    // `host`: the edition's link to its host; null for none, when nothing is sent.
+    explicit PerformerEffect(engine::HostLink* host);
+
+    PerformerEffect(const PerformerEffect&) = delete;
+    PerformerEffect& operator=(const PerformerEffect&) = delete;
+
+    // Stores a value (nothing for an index outside the table) and shows it in the value view.
+    void setParameter(int32_t index, float value);
+    // Stores a value without showing it: for an edition whose editor follows its host.
+    void storeParameter(int32_t index, float value);
+    float getParameter(int32_t index);
+    // Stores the value as setParameter does, then tells the host that the user changed it.
+    void setParameterAutomated(int32_t index, float value);
+    // The parameter's name and label as plain text, up to groups::kDescriptorTextSize bytes
+    // with the NUL; empty for an index outside the table. A key's name follows the host's
+    // change of its assignment first.
+    void getParameterName(int32_t index, char* text);
+    void getParameterLabel(int32_t index, char* text);
+
+    // The programs. setProgram saves the live values into the current program, then loads
+    // `program`'s (every parameter through setParameter when it is another one) and tells
+    // every item; an index outside 0 to kNumPrograms - 1 changes nothing.
+    void setProgram(int32_t program);
+    int32_t getProgram() const { return curProgram; }
+    // The current program's name, up to kProgramNameSize - 1 characters.
+    void setProgramName(const char* name);
+    void getProgramName(char* name);
+    // False for an index outside the programs.
+    bool getProgramNameIndexed(int32_t index, char* text);
+    // Stores the current program's record (not the live values) into `destination`.
+    bool copyProgram(int32_t destination);
     // Replaces the ten stored programs and the current program's number without loading it:
     // the live values stay as they are (a host restoring a session sets them itself, as it
     // saved them). Interface thread, never during setProgram.
     void replacePrograms(const ProgramSlot* slots, int32_t current);
-    bool getOutputProperties(int32_t index, vst::VstPinProperties* properties) override;
-    bool getEffectName(char* name) override;
-    bool getVendorString(char* text) override;
-    bool getProductString(char* text) override;
-    int32_t getVendorVersion() override { return 1; }
-    int32_t canDo(const char* text) override;
-    bool keysRequired() override { return true; }
 
-    // Stores the value as setParameter does, then tells the host that the user changed it.
-    void setParameterAutomated(int32_t index, float value);
+    // The processing clock: one call per host block, the audio thread.
+    void processReplacing(int32_t sampleFrames);
+    void setSampleRate(float rate) { sampleRate = rate; }
+    float getSampleRate() const { return sampleRate; }
+    // Suspend stops the MIDI but for what brings things to rest; resume follows the keyboard
+    // layout and starts it again.
+    void suspend();
+    void resume();
+
+    // The view that setParameter shows values in (null: none). Set while no other thread
+    // sets parameters.
+    void setValueView(ValueView* view) { valueView = view; }
 
     // The index mapping (groups/ParamTable.h): none for indices outside 0 to kNumParams - 1.
     GroupItem findGroup(int32_t index);
@@ -123,16 +149,6 @@ public:
     int32_t screenHeight() const { return screenPixelsY; }
 
 private:
-    // The VST 2.x edition's host link: the host callback (HostLinkVst2.cpp).
-    bool sendMidi(const engine::MidiMessage* messages, int32_t count) override;
-    void parameterEdited(int32_t index, float value) override;
-    void beginGesture(int32_t index) override;
-    void endGesture(int32_t index) override;
-    void parameterNamesChanged() override;
-
-    // Copies a parameter's name or label for the host, in the host's encoding, cut to the
-    // interface's length.
-    static void copyHostText(char* target, const char* text);
     void initPresets();
     // Repaints key k's button after its assignment changed by learning.
     void finishLearning(int key);
@@ -141,8 +157,7 @@ private:
     // First, so that the key state is readable before anything polls it and until the last
     // poll is over.
     platform::InputWatch inputWatch;
-    // The audio thread's MIDI as the host callback takes it: sendMidi refills it each time.
-    vst::MidiEventBlock<static_cast<int32_t>(engine::MidiOutput::kBlockCapacity)> vstEvents;
+    engine::HostLink* link;
     engine::MidiOutput midi;
     engine::PanelGroup panel;
     groups::PianoGroup piano;
@@ -150,6 +165,9 @@ private:
     ProgramSlot programs[kNumPrograms];
     engine::KeyboardEngine keyboard;
     engine::MouseEngine mouse;
+    ValueView* valueView = nullptr;
+    int32_t curProgram = 0;
+    float sampleRate = 44100.0f;
     bool loadingInitialProgram = false;
     int32_t screenPixelsX = 0;
     int32_t screenPixelsY = 0;

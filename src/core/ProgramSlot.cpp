@@ -4,6 +4,14 @@
 
 namespace core {
 
+void copyText(char* target, const char* source, int maxChars) {
+    if (target && source) {
+        const size_t n = strnlen(source, static_cast<size_t>(maxChars));
+        std::memmove(target, source, n);
+        target[n] = '\0';
+    }
+}
+
 ProgramSlot::ProgramSlot() {
     std::memset(name, 0, sizeof name);
     std::strcpy(name, kUnusedProgramName);

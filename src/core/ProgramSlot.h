@@ -13,6 +13,10 @@ namespace core {
 constexpr int kProgramNameSize = 24;                 // 23 characters and the NUL
 constexpr const char* kUnusedProgramName = "unused"; // a program no preset fills
 
+// Copies at most `maxChars` characters of `source` and a terminating NUL into `target`.
+// Either pointer may be null, in which case nothing is written.
+void copyText(char* target, const char* source, int maxChars);
+
 struct ProgramSlot {
     ProgramSlot();
 

@@ -36,8 +36,8 @@ void forget(kit::Bitmap*& bitmap) {
 
 } // namespace
 
-PerformerEditor::PerformerEditor(core::PerformerEffect& owner)
-    : kit::AEffGUIEditor(&owner), effectObject(owner) {
+PerformerEditor::PerformerEditor(core::PerformerEffect& owner, kit::EditorHost* host)
+    : kit::AEffGUIEditor(host), effectObject(owner) {
     background = new kit::Bitmap(kBackgroundResource);
     try {
         if (platform::Image* pixels = background->pixels()) {
@@ -53,8 +53,7 @@ PerformerEditor::PerformerEditor(core::PerformerEffect& owner)
         forget(background); // no destructor runs for an editor that was never made
         throw;
     }
-    rect = {0, 0, static_cast<int16_t>(background->height()),
-            static_cast<int16_t>(background->width())};
+    setSize(background->width(), background->height());
 }
 
 PerformerEditor::~PerformerEditor() {

@@ -39,17 +39,21 @@ enum BitmapResource : int {
     kSwitchResource = 140,     // 12 x 14, the on/off button's off and on images
 };
 
-class PerformerEditor : public kit::AEffGUIEditor, public kit::ControlListener {
+class PerformerEditor : public kit::AEffGUIEditor,
+                        public kit::ControlListener,
+                        public core::ValueView {
 public:
-    explicit PerformerEditor(core::PerformerEffect& plugin);
+    // The editor of `plugin`; `host` is the edition's side of the editor (null: none).
+    PerformerEditor(core::PerformerEffect& plugin, kit::EditorHost* host);
     ~PerformerEditor() override;
 
     bool open(void* parentWindow) override;
     void close() override;
     void idle() override;
-    int32_t onKeyDown(vst::VstKeyCode&) override { return -1; }
-    int32_t onKeyUp(vst::VstKeyCode&) override { return -1; }
+    int32_t onKey(bool) override { return -1; } // the keys are the plug-in's own, not the host's
     void setParameter(int32_t index, float value) override;
+    // The plug-in stored a value: the editor shows it as setParameter does.
+    void showValue(int32_t index, float value) override { setParameter(index, value); }
     void valueChanged(kit::DrawContext& context, kit::Control& control) override;
 
     // Makes the control of parameter `index` from its descriptor, if its kind has one,

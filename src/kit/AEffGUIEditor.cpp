@@ -17,7 +17,7 @@ std::atomic<int32_t> hostKnobMode{kCircularMode};
 
 } // namespace
 
-AEffGUIEditor::AEffGUIEditor(vst::AudioEffectX* owner) : vst::AEffEditor(owner) {}
+AEffGUIEditor::AEffGUIEditor(EditorHost* editorHost) : host(editorHost) {}
 
 AEffGUIEditor::~AEffGUIEditor() {
     Frame::dispose(frame);
@@ -25,12 +25,12 @@ AEffGUIEditor::~AEffGUIEditor() {
 }
 
 bool AEffGUIEditor::open(void* parentWindow) {
-    vst::AEffEditor::open(parentWindow);
+    systemWindow = parentWindow;
     return true;
 }
 
 void AEffGUIEditor::close() {
-    vst::AEffEditor::close();
+    systemWindow = nullptr;
 }
 
 void AEffGUIEditor::idle() {
@@ -86,21 +86,21 @@ void AEffGUIEditor::doIdleStuff() {
     nextFullIdle = now + kFullIdleInterval;
     inIdleStuff = true;
     // The host's idle belongs to its interface thread, not to the platform's window thread.
-    if (effect && !platform::onWindowThread()) {
-        effect->hostIdle();
+    if (host && !platform::onWindowThread()) {
+        host->idleHost();
     }
     inIdleStuff = false;
 }
 
 void AEffGUIEditor::beginEdit(int32_t index) {
-    if (effect) {
-        effect->beginEdit(index);
+    if (host) {
+        host->beginGesture(index);
     }
 }
 
 void AEffGUIEditor::endEdit(int32_t index) {
-    if (effect) {
-        effect->endEdit(index);
+    if (host) {
+        host->endGesture(index);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "lv2/Plugin.h"
 
+#include "editor/PerformerEditor.h"
 #include "lv2/Uris.h"
+#include "platform/EventLoop.h"
 
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
@@ -13,8 +15,6 @@
 namespace lv2 {
 
 namespace {
-
-constexpr intptr_t kHostVstVersion = 2400;
 
 // The length of a channel message from its status byte; 0 for anything else, which no
 // composer of ours makes and the sequence does not take.
@@ -99,57 +99,41 @@ Plugin* Plugin::create(double sampleRate, const LV2_Feature* const* features) {
     try {
         std::unique_ptr<Plugin> plugin(new Plugin(urid));
         plugin->rate = sampleRate;
-        plugin->effect = std::make_unique<core::PerformerEffectWithEditor>(&hostCallback);
-        plugin->effect->getAeffect()->user = plugin.get();
+        plugin->effect =
+            std::make_unique<core::PerformerEffect>(static_cast<engine::HostLink*>(plugin.get()));
         plugin->effect->setSampleRate(static_cast<float>(sampleRate));
+        try {
+            plugin->view = std::make_unique<editor::PerformerEditor>(
+                *plugin->effect, static_cast<kit::EditorHost*>(plugin.get()));
+            plugin->effect->setValueView(plugin->view.get());
+        } catch (const std::bad_alloc&) {
+            // No editor: the instance plays on, and an LV2 editor is refused.
+        }
         return plugin.release();
     } catch (...) {
         return nullptr;
     }
 }
 
-Plugin::~Plugin() = default;
-
-intptr_t Plugin::hostCallback(vst::AEffect* aeffect, int32_t opcode, int32_t index, intptr_t,
-                              void* ptr, float) {
-    // Until the constructor returns the record has no owner here: only the version is asked.
-    auto* self = aeffect ? static_cast<Plugin*>(aeffect->user) : nullptr;
-    switch (opcode) {
-    case vst::audioMasterVersion:
-        return kHostVstVersion;
-    case vst::audioMasterWantMidi:
-        return 1;
-    case vst::audioMasterProcessEvents:
-        return self && self->writeEvents(static_cast<const vst::VstEvents*>(ptr)) ? 1 : 0;
-    case vst::audioMasterBeginEdit:
-        if (self) {
-            self->editorGestures.begin(index);
-        }
-        return self ? 1 : 0;
-    case vst::audioMasterEndEdit:
-        if (self) {
-            self->editorGestures.end(index);
-        }
-        return self ? 1 : 0;
-    default:
-        return 0;
+Plugin::~Plugin() {
+    // A window still open is closed while its controls can still reach the core.
+    if (view) {
+        view->close();
+        effect->setValueView(nullptr);
     }
+    // The host may have closed the last editor from the window thread: that thread is let
+    // finish before the library can go.
+    platform::finishWindowThread();
 }
 
-bool Plugin::writeEvents(const vst::VstEvents* events) {
-    if (!events || !writing.load(std::memory_order_acquire) ||
+bool Plugin::sendMidi(const engine::MidiMessage* messages, int32_t count) {
+    if (!writing.load(std::memory_order_acquire) ||
         runThread.load(std::memory_order_relaxed) != std::this_thread::get_id()) {
         return false;
     }
     bool all = true;
-    for (int32_t e = 0; e < events->numEvents; ++e) {
-        const vst::VstEvent* event = events->events[e];
-        if (!event || event->type != vst::kVstMidiType) {
-            continue;
-        }
-        const auto* midi = reinterpret_cast<const vst::VstMidiEvent*>(event);
-        uint8_t bytes[3];
-        std::memcpy(bytes, midi->midiData, sizeof bytes);
+    for (int32_t m = 0; m < count; ++m) {
+        const uint8_t bytes[3] = {messages[m].status, messages[m].data1, messages[m].data2};
         const uint32_t size = messageSize(bytes[0]);
         if (size == 0) {
             continue;
@@ -200,9 +184,9 @@ void Plugin::applyPorts() {
         if (std::isnan(value)) {
             continue;
         }
-        // The plug-in's own setParameter, not its editor's: an LV2 editor follows the ports
-        // through the host, and the editor's path may try a lock.
-        effect->PerformerEffect::setParameter(i, clampToPort(ports[i], value));
+        // Stored without being shown in the editor: an LV2 editor follows the ports through
+        // the host, and the editor's path may try a lock.
+        effect->storeParameter(i, clampToPort(ports[i], value));
     }
 }
 
@@ -218,7 +202,7 @@ void Plugin::run(uint32_t frames) {
     if (!out || out->atom.size < sizeof(LV2_Atom_Sequence)) {
         // No room for even an empty sequence: the keys are still polled, their MIDI dropped.
         applyPorts();
-        effect->processReplacing(nullptr, nullptr, static_cast<int32_t>(frames));
+        effect->processReplacing(static_cast<int32_t>(frames));
         return;
     }
     lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(out), out->atom.size);
@@ -226,7 +210,7 @@ void Plugin::run(uint32_t frames) {
     applyPorts();
     runThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     writing.store(true, std::memory_order_release);
-    effect->processReplacing(nullptr, nullptr, static_cast<int32_t>(frames));
+    effect->processReplacing(static_cast<int32_t>(frames));
     writing.store(false, std::memory_order_release);
     lv2_atom_forge_pop(&forge, &sequenceFrame);
 }
@@ -339,7 +323,7 @@ LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State
             }
             slot.values[i] = clampToPort(ports[i], v);
         }
-        vst::copyText(slot.name, text, core::kProgramNameSize - 1);
+        core::copyText(slot.name, text, core::kProgramNameSize - 1);
     }
     effect->replacePrograms(programs.get(), current);
     applyAll.store(true, std::memory_order_release);

@@ -1,22 +1,24 @@
-// One LV2 instance: the VST edition's plug-in object (with its editor, which the LV2 editor
-// opens through instance-access) driven through LV2. Each `run` applies the control ports the
-// host changed, then runs the object's processReplacing, whose MIDI reaches this object
-// through the VST host callback and goes into the output sequence as midi:MidiEvent atoms at
-// frame 0. `activate` and `deactivate` are the VST resume and suspend. The state extension
-// saves and restores the ten programs, their names and the current program's number; the
-// live values are the control ports, which the host saves and restores itself. The editor's
-// begin and end edit reach this object through the same callback and are kept for the LV2
-// editor that holds it (Gestures).
+// One LV2 instance: the plug-in's core and its editor (which the LV2 editor opens through
+// instance-access), driven through LV2. Each `run` applies the control ports the host
+// changed, then runs the core's processing clock, whose MIDI reaches this object as the
+// core's host link and goes into the output sequence as midi:MidiEvent atoms at frame 0.
+// `activate` and `deactivate` are the core's resume and suspend. The state extension saves
+// and restores the ten programs, their names and the current program's number; the live
+// values are the control ports, which the host saves and restores itself. The editor's
+// gestures reach this object as its editor host and are counted for the LV2 editor that
+// holds it (Gestures).
 //
 // Threads: `run` on the host's audio thread (no allocation, lock or system call beyond the
-// key reads); the rest in LV2's instantiation class, never during `run`. The host callback
-// writes into the output buffer only when it runs on the thread inside `run`: a call from any
-// other thread, or outside `run`, is refused. Begin and end edit come from the editor's
-// threads and only count, without waiting.
+// key reads); the rest in LV2's instantiation class, never during `run`. The host link writes
+// into the output buffer only when it runs on the thread inside `run`: a call from any other
+// thread, or outside `run`, is refused. Gestures come from the editor's threads and only
+// count, without waiting.
 #pragma once
 
 #include "core/ParamIndex.h"
-#include "core/PerformerEffectWithEditor.h"
+#include "core/PerformerEffect.h"
+#include "engine/HostLink.h"
+#include "kit/AEffGUIEditor.h"
 #include "lv2/Gestures.h"
 #include "lv2/PortTable.h"
 
@@ -29,9 +31,13 @@
 #include <memory>
 #include <thread>
 
+namespace editor {
+class PerformerEditor;
+}
+
 namespace lv2 {
 
-class Plugin {
+class Plugin final : private engine::HostLink, private kit::EditorHost {
 public:
     // Null when the host lacks urid:map or the object cannot be made.
     static Plugin* create(double sampleRate, const LV2_Feature* const* features);
@@ -48,8 +54,12 @@ public:
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
-    // The plug-in object, for an editor that reaches this instance through instance-access.
-    core::PerformerEffectWithEditor& performer() { return *effect; }
+    // The plug-in's core and its editor (null when it could not be made), for an editor that
+    // reaches this instance through instance-access.
+    core::PerformerEffect& performer() { return *effect; }
+    editor::PerformerEditor* performerEditor() const { return view.get(); }
+    // The core's way out to the host, as the core calls it.
+    engine::HostLink& hostLink() { return *this; }
     // Whether the host's port for parameter `index`, as the last run applied it, holds
     // `value`: an editor need not write it back. False before the first run (nothing is
     // known of the ports yet). Any thread.
@@ -61,11 +71,17 @@ public:
 private:
     explicit Plugin(LV2_URID_Map* map);
 
-    static intptr_t hostCallback(vst::AEffect* effect, int32_t opcode, int32_t index,
-                                 intptr_t value, void* ptr, float opt);
-    // Appends a block of VST events to the sequence being written; false for what did not
-    // fit or came from outside `run`.
-    bool writeEvents(const vst::VstEvents* events);
+    // The core's host link: a block's messages are appended to the sequence being written
+    // (false for what did not fit or came from outside `run`); the gestures are counted. A
+    // value the user changed reaches the host through the LV2 editor's port writes, and the
+    // port names never change.
+    bool sendMidi(const engine::MidiMessage* messages, int32_t count) override;
+    void parameterEdited(int32_t, float) override {}
+    void beginGesture(int32_t index) override { editorGestures.begin(index); }
+    void endGesture(int32_t index) override { editorGestures.end(index); }
+    void parameterNamesChanged() override {}
+    // The host's idle belongs to LV2's UI, which idles the editor itself.
+    void idleHost() override {}
     void applyPorts();
 
     struct Urids {
@@ -85,8 +101,9 @@ private:
     LV2_URID_Map* map;
     Urids urids{};
     std::vector<ControlPort> ports; // each parameter's range, read by run as well
-    Gestures editorGestures;        // before the object, whose editor reports into it
-    std::unique_ptr<core::PerformerEffectWithEditor> effect;
+    Gestures editorGestures;        // before the core and the editor, which report into it
+    std::unique_ptr<core::PerformerEffect> effect;
+    std::unique_ptr<editor::PerformerEditor> view;
     double rate = 48000.0;
 
     const float* controls[core::kNumParams] = {};

@@ -15,7 +15,6 @@ namespace lv2 {
 
 namespace {
 
-constexpr intptr_t kHostVstVersion = 2400;
 constexpr uint32_t kFloatProtocol = 0;
 
 const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* uri) {
@@ -25,30 +24,6 @@ const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* u
         }
     }
     return nullptr;
-}
-
-// The UI's own plug-in object answers the version and counts its editor's gestures (the
-// record's user is the UI's Gestures); its automation is read back from its values at the
-// host's idle, and it never plays.
-intptr_t ownObjectCallback(vst::AEffect* effect, int32_t opcode, int32_t index, intptr_t, void*,
-                           float) {
-    auto* gestures = effect ? static_cast<Gestures*>(effect->user) : nullptr;
-    switch (opcode) {
-    case vst::audioMasterVersion:
-        return kHostVstVersion;
-    case vst::audioMasterBeginEdit:
-        if (gestures) {
-            gestures->begin(index);
-        }
-        return gestures ? 1 : 0;
-    case vst::audioMasterEndEdit:
-        if (gestures) {
-            gestures->end(index);
-        }
-        return gestures ? 1 : 0;
-    default:
-        return 0;
-    }
 }
 
 } // namespace
@@ -72,15 +47,16 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
     std::unique_ptr<Ui> ui(
         new Ui(access ? static_cast<Plugin*>(access->data) : nullptr, write, controller));
     if (!ui->instance) {
-        ui->own = std::make_unique<core::PerformerEffectWithEditor>(&ownObjectCallback);
-        ui->own->getAeffect()->user = &ui->ownGestures;
+        ui->own = std::make_unique<core::PerformerEffect>(nullptr);
+        ui->ownEditor = std::make_unique<editor::PerformerEditor>(*ui->own, &ui->ownHost);
+        ui->own->setValueView(ui->ownEditor.get());
     }
     if (const LV2_Feature* touch = findFeature(features, LV2_UI__touch)) {
         const auto* host = static_cast<const LV2UI_Touch*>(touch->data);
         ui->touch = host && host->touch ? host : nullptr;
     }
-    core::PerformerEffectWithEditor& effect = ui->effect();
-    editor::PerformerEditor* editor = effect.performerEditor();
+    core::PerformerEffect& effect = ui->effect();
+    editor::PerformerEditor* editor = ui->editor();
     if (!editor) {
         return nullptr;
     }
@@ -98,10 +74,7 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
     *widget = ui->window;
     if (const LV2_Feature* resize = findFeature(features, LV2_UI__resize)) {
         if (const auto* host = static_cast<const LV2UI_Resize*>(resize->data)) {
-            vst::ERect* rect = nullptr;
-            if (editor->getRect(&rect) && rect) {
-                host->ui_resize(host->handle, rect->right - rect->left, rect->bottom - rect->top);
-            }
+            host->ui_resize(host->handle, editor->width(), editor->height());
         }
     }
     return ui.release();
@@ -114,7 +87,7 @@ Ui::~Ui() {
         }
     }
     gestures().disown(this);
-    editor::PerformerEditor* editor = effect().performerEditor();
+    editor::PerformerEditor* editor = this->editor();
     if (!editor) {
         return;
     }
@@ -125,10 +98,21 @@ Ui::~Ui() {
     if (frame && frame->windowHandle() == window) {
         editor->close();
     }
+    if (own) {
+        editor->close();
+        own->setValueView(nullptr);
+        // The window thread may have closed the editor: it is let finish before the
+        // library can go.
+        platform::finishWindowThread();
+    }
 }
 
-core::PerformerEffectWithEditor& Ui::effect() const {
+core::PerformerEffect& Ui::effect() const {
     return instance ? instance->performer() : *own;
+}
+
+editor::PerformerEditor* Ui::editor() const {
+    return instance ? instance->performerEditor() : ownEditor.get();
 }
 
 Gestures& Ui::gestures() {
@@ -156,7 +140,7 @@ void Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* bu
         return;
     }
     value = clampToPort(ports[index], value);
-    core::PerformerEffectWithEditor& e = effect();
+    core::PerformerEffect& e = effect();
     const float live = e.getParameter(index);
     if (!hostHolds(index, live)) {
         return; // changed here since: written at the next idle, and the host follows
@@ -168,8 +152,8 @@ void Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* bu
 }
 
 int Ui::idle() {
-    core::PerformerEffectWithEditor& e = effect();
-    if (editor::PerformerEditor* editor = e.performerEditor()) {
+    core::PerformerEffect& e = effect();
+    if (editor::PerformerEditor* editor = this->editor()) {
         editor->idle();
     }
     Gestures& g = gestures();

@@ -4,9 +4,9 @@
 //
 // With instance-access the editor is the plug-in instance's own: a click plays the on-screen
 // piano through the instance, the mouse's buttons drive its axes and learning assigns its
-// keys. Without it the UI keeps a plug-in object of its own, which plays nothing (no audio
-// block ever runs it) but holds and shows every value, so the editor still shows and sets
-// every port.
+// keys. Without it the UI keeps a core and an editor of its own, with no host link, which
+// play nothing (no audio block ever runs them) but hold and show every value, so the editor
+// still shows and sets every port.
 //
 // Either way the ports stay the host's: a value the editor (or learning) changes is written
 // to its port at the host's next idle, and a port the host changes (port_event) reaches the
@@ -26,7 +26,8 @@
 #pragma once
 
 #include "core/ParamIndex.h"
-#include "core/PerformerEffectWithEditor.h"
+#include "core/PerformerEffect.h"
+#include "kit/AEffGUIEditor.h"
 #include "lv2/Gestures.h"
 #include "lv2/PortTable.h"
 
@@ -35,6 +36,10 @@
 
 #include <memory>
 #include <vector>
+
+namespace editor {
+class PerformerEditor;
+}
 
 namespace lv2 {
 
@@ -61,16 +66,27 @@ public:
 private:
     Ui(Plugin* instance, LV2UI_Write_Function write, LV2UI_Controller controller);
 
-    core::PerformerEffectWithEditor& effect() const;
+    core::PerformerEffect& effect() const;
+    editor::PerformerEditor* editor() const;
     Gestures& gestures();
     // Whether the host's port `index` holds `value` as far as this UI can tell.
     bool hostHolds(int32_t index, float value) const;
     // Tells the host (ui:touch) that the user took hold of parameter `index` or let it go.
     void tellTouch(int32_t index, bool grabbed);
 
-    Plugin* instance;     // instance-access; else null
-    Gestures ownGestures; // the own object's editor's, before the object that reports into it
-    std::unique_ptr<core::PerformerEffectWithEditor> own; // without instance-access
+    Plugin* instance; // instance-access; else null
+    // Without instance-access: the own editor's host counts its gestures into ownGestures.
+    struct OwnEditorHost : kit::EditorHost {
+        explicit OwnEditorHost(Gestures& counted) : gestures(counted) {}
+        void beginGesture(int32_t index) override { gestures.begin(index); }
+        void endGesture(int32_t index) override { gestures.end(index); }
+        void idleHost() override {}
+        Gestures& gestures;
+    };
+    Gestures ownGestures; // before the editor that reports into it
+    OwnEditorHost ownHost{ownGestures};
+    std::unique_ptr<core::PerformerEffect> own;
+    std::unique_ptr<editor::PerformerEditor> ownEditor;
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     std::vector<ControlPort> ports;

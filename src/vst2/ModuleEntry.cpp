@@ -1,14 +1,14 @@
 #include "vst2/ModuleEntry.h"
 
-#include "core/PerformerEffectWithEditor.h"
+#include "vst2/PerformerEdition.h"
 
 extern "C" vst::AEffect* VSTCALL zabrinMain(vst::HostCallback host) {
     if (!host || host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
         return nullptr;
     }
-    core::PerformerEffectWithEditor* effect = nullptr;
+    vst::PerformerEdition* effect = nullptr;
     try {
-        effect = new core::PerformerEffectWithEditor(host);
+        effect = new vst::PerformerEdition(host);
     } catch (...) {
         return nullptr; // out of memory: whatever was made is gone again
     }

@@ -7,7 +7,7 @@
 // at once, as an editor change does. Any crash, sanitizer report or malformed MIDI byte is
 // a finding.
 #include "BlockMidi.h"
-#include "core/PerformerEffectWithEditor.h"
+#include "PluginObject.h"
 #include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
 #include "vst2/ModuleEntry.h"
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     alignas(16) char buffer[512];
     while (!in.empty() && effect) {
-        auto* plugin = static_cast<core::PerformerEffect*>(effect->object);
+        auto* plugin = &testing_plugin::performerOf(effect);
         // Operation bytes from 240 on give a setting a hostile value; the others keep their
         // meaning.
         const uint8_t operation = in.byte();

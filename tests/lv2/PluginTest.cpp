@@ -132,7 +132,7 @@ TEST_F(PluginTest, MidiComposedOnOtherThreadsLeavesInTheNextRunInOrder) {
 TEST_F(PluginTest, DeactivateKeepsOnlyTheMessagesThatBringSomethingToRest) {
     // As a VST host's suspend: a Note On queued before it is dropped, a note-off composed
     // while inactive leads the first run after activate; nothing stale starts.
-    core::PerformerEffectWithEditor& performer = plugin().performer();
+    core::PerformerEffect& performer = plugin().performer();
     performer.pianoNoteOn(62);
     descriptor->deactivate(handle);
     performer.pianoNoteOff(60);
@@ -202,24 +202,16 @@ TEST_F(PluginTest, RestoreOfDamagedStatesNeverReadsPastThemAndAppliesAllOrNothin
     EXPECT_GT(refused, 1000);
 }
 
-TEST_F(PluginTest, TheHostCallbackWritesNothingOutsideRunOrFromAnotherThread) {
-    // A block of one Note On, handed to the host callback as the engine hands its blocks.
-    vst::VstMidiEvent note{};
-    note.type = vst::kVstMidiType;
-    note.byteSize = sizeof note;
-    note.midiData[0] = static_cast<char>(0x90);
-    note.midiData[1] = 61;
-    note.midiData[2] = 100;
-    vst::VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<vst::VstEvent*>(&note);
-    core::PerformerEffectWithEditor& effect = plugin().performer();
+TEST_F(PluginTest, TheHostLinkWritesNothingOutsideRunOrFromAnotherThread) {
+    // A block of one Note On, handed to the host link as the engine hands its blocks.
+    const engine::MidiMessage note{0x90, 61, 100};
+    engine::HostLink& effect = plugin().hostLink();
 
     // Outside any run: refused, and the buffer of the last run stays as it was.
     prepare();
     uint8_t before[kCapacity];
     std::memcpy(before, sequence, sizeof before);
-    EXPECT_FALSE(effect.sendVstEventsToHost(&events));
+    EXPECT_FALSE(effect.sendMidi(&note, 1));
     EXPECT_EQ(std::memcmp(before, sequence, sizeof before), 0);
 
     // From another thread while the host runs blocks: every block holds nothing of it.
@@ -227,7 +219,7 @@ TEST_F(PluginTest, TheHostCallbackWritesNothingOutsideRunOrFromAnotherThread) {
     std::atomic<int> accepted{0};
     std::thread intruder([&] {
         while (!stop.load()) {
-            if (effect.sendVstEventsToHost(&events)) {
+            if (effect.sendMidi(&note, 1)) {
                 accepted.fetch_add(1);
             }
         }

@@ -1,8 +1,8 @@
 // The audio callback allocates nothing: the replaced global operator new counts heap
 // allocations while 10,000 callbacks run with keys and mouse buttons changing and queued
 // messages arriving. The host callback here is allocation-free too.
+#include "PluginObject.h"
 #include "ReplacedNew.h"
-#include "core/PerformerEffectWithEditor.h"
 #include "platform/headless/HeadlessInput.h"
 #include "vst2/ModuleEntry.h"
 
@@ -29,7 +29,7 @@ TEST(AllocationTest, AudioCallbacksAllocateNothing) {
     headless::reset();
     vst::AEffect* effect = zabrinMain(quietHost);
     ASSERT_NE(effect, nullptr);
-    auto& plugin = *static_cast<core::PerformerEffect*>(effect->object);
+    auto& plugin = testing_plugin::performerOf(effect);
     effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
     effect->dispatcher(effect, vst::effSetProgram, 0, 2, nullptr, 0.0f); // every key a note
     plugin.setParameter(core::kParamMouseOn, 1.0f);

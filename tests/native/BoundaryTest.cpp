@@ -27,9 +27,9 @@ TEST(ModuleEntryTest, HostWithoutVersionGetsNoInstance) {
 }
 
 TEST_F(BoundaryTest, RecordDeclaresASynthWithoutAudio) {
-    vst::AEffect* e = host.plugin().getAeffect();
+    vst::AEffect* e = host.edition().getAeffect();
     declared_record::expectDeclaredRecord(e);
-    EXPECT_EQ(e->object, &host.plugin());
+    EXPECT_EQ(e->object, &host.edition());
 }
 
 TEST_F(BoundaryTest, FixedAnswers) {

@@ -45,11 +45,11 @@ protected:
     void SetUp() override {
         installFixtureArtwork();
         ASSERT_NE(host.load(), nullptr);
-        ASSERT_NE(host.plugin().performerEditor(), nullptr);
+        ASSERT_NE(host.edition().performerEditor(), nullptr);
     }
 
-    editor::PerformerEditor& editor() { return *host.plugin().performerEditor(); }
-    core::PerformerEffectWithEditor& plugin() { return host.plugin(); }
+    editor::PerformerEditor& editor() { return *host.edition().performerEditor(); }
+    core::PerformerEffect& plugin() { return host.plugin(); }
 
     // Opens the editor in a fake host window; answers the editor window's handle.
     platform::WindowHandle open() {

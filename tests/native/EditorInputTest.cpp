@@ -168,7 +168,7 @@ TEST_F(EditorInputTest, WheelTurnsAKnobOneShownStepPerNotch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        plugin().getAeffect()->setParameter(plugin().getAeffect(), c.knob, c.from);
+        host.edition().getAeffect()->setParameter(host.edition().getAeffect(), c.knob, c.from);
         host.takeCalls();
         EXPECT_TRUE(headless::wheel(plugin().getEditorWindow(), {c.at.x, c.at.y}, c.delta));
         EXPECT_EQ(shown(c.knob), c.expected);
@@ -178,7 +178,7 @@ TEST_F(EditorInputTest, WheelTurnsAKnobOneShownStepPerNotch) {
         EXPECT_EQ(editor().control(c.knob)->getValue(), plugin().getParameter(c.knob));
     }
     // The panel plays what the display shows.
-    plugin().getAeffect()->setParameter(plugin().getAeffect(), kVelo, 1.0f);
+    host.edition().getAeffect()->setParameter(host.edition().getAeffect(), kVelo, 1.0f);
     headless::wheel(plugin().getEditorWindow(), {kVeloKnob.x, kVeloKnob.y}, -120);
     EXPECT_EQ(plugin().panelGroup().velocity(), 126);
 }

@@ -2,6 +2,7 @@
 // destroys, idle with and without a window, the key answers, and hosts that close the editor
 // at the wrong moment.
 #include "EditorFixture.h"
+#include "vst2/AEffEditor.h"
 
 using namespace testing_host;
 
@@ -17,7 +18,7 @@ TEST_F(EditorLifecycleTest, RectangleComesFromTheBackgroundBeforeTheFirstOpen) {
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, 250);
     EXPECT_EQ(rect->right, 554);
-    EXPECT_EQ(plugin().getAeffect()->flags & vst::effFlagsHasEditor, vst::effFlagsHasEditor);
+    EXPECT_EQ(host.edition().getAeffect()->flags & vst::effFlagsHasEditor, vst::effFlagsHasEditor);
 }
 
 TEST_F(EditorLifecycleTest, OpenMakesAChildWindowAndCloseDestroysIt) {
@@ -65,7 +66,7 @@ TEST_F(EditorLifecycleTest, OpenCloseCyclesReleaseWhatTheyTake) {
 TEST_F(EditorLifecycleTest, ReopenedEditorShowsValuesSetWhileClosed) {
     open();
     host.dispatch(vst::effEditClose);
-    vst::AEffect* e = plugin().getAeffect();
+    vst::AEffect* e = host.edition().getAeffect();
     e->setParameter(e, 136, 0.25f);
     e->setParameter(e, 150, 3.0f);
     open();
@@ -106,7 +107,7 @@ TEST_F(EditorLifecycleTest, KeysAreLeftToTheHost) {
     EXPECT_EQ(host.dispatch(vst::effEditKeyDown, 'A', 0, nullptr, 0.0f), -1);
     EXPECT_EQ(host.dispatch(vst::effEditKeyUp, 'A', 0, nullptr, 0.0f), -1);
     open();
-    EXPECT_EQ(editor().onKeyDown(key), -1);
+    EXPECT_EQ(host.edition().getEditor()->onKeyDown(key), -1);
     EXPECT_EQ(host.dispatch(vst::effEditKeyDown, 'A', 0, nullptr, 0.0f), -1);
     EXPECT_EQ(host.dispatch(vst::effEditKeyUp, 'A', 0, nullptr, 0.0f), -1);
 }

@@ -245,7 +245,7 @@ TEST_F(EditorRoutingTest, ChoosingTheCurrentEntryAgainStillNotifies) {
 }
 
 TEST_F(EditorRoutingTest, HostChangesReachTheControls) {
-    vst::AEffect* e = plugin().getAeffect();
+    vst::AEffect* e = host.edition().getAeffect();
     // A knob's value also goes to the display before it; a display keeps its own until then.
     e->setParameter(e, 138, 0.25f);
     EXPECT_EQ(editor().control(138)->getValue(), 0.25f);

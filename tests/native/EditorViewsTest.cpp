@@ -135,7 +135,7 @@ TEST(EditorKnobTest, KnobCutOutIsTheBackgroundUnderTheKnob) {
     ASSERT_NE(host.load(), nullptr);
     int parent = 0;
     host.dispatch(vst::effEditOpen, 0, 0, &parent);
-    editor::PerformerEditor& editor = *host.plugin().performerEditor();
+    editor::PerformerEditor& editor = *host.edition().performerEditor();
     const platform::Image& background = *editor.backgroundBitmap()->pixels();
     for (int index : {136, 138, 145, 147}) {
         kit::Control* knob = editor.control(index);

@@ -54,11 +54,12 @@ TEST_F(GroupsTest, ParametersOutsideTheRangeReadZeroAndWriteNothing) {
     EXPECT_EQ(p.getParameter(276), 0.0f);
     EXPECT_EQ(p.getParameter(-7), 0.0f);
     char text[64] = "stale";
+    vst::PerformerEdition& edition = host.edition();
     for (auto op :
-         {&core::PerformerEffect::getParameterName, &core::PerformerEffect::getParameterLabel,
-          &core::PerformerEffect::getParameterDisplay}) {
+         {&vst::PerformerEdition::getParameterName, &vst::PerformerEdition::getParameterLabel,
+          &vst::PerformerEdition::getParameterDisplay}) {
         std::strcpy(text, "stale");
-        (p.*op)(276, text);
+        (edition.*op)(276, text);
         EXPECT_STREQ(text, "");
     }
     EXPECT_EQ(p.getParameter(275), -4.0f) << "neighbour untouched";

@@ -36,7 +36,7 @@ protected:
 
     // setParameter as a host calls it, through the plug-in's AEffect record.
     void automate(int32_t index, float value) {
-        vst::AEffect* e = plugin().getAeffect();
+        vst::AEffect* e = host.edition().getAeffect();
         e->setParameter(e, index, value);
     }
     // The same from a thread of the host's own.

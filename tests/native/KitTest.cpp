@@ -11,6 +11,7 @@
 #include "kit/ParamDisplay.h"
 #include "platform/headless/HeadlessGui.h"
 #include "platform/headless/HeadlessInput.h"
+#include "vst2/VstAbi.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,17 @@ struct HostCall {
 };
 std::vector<HostCall> hostCalls;
 
-intptr_t VSTCALL recordHost(vst::AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float) {
-    hostCalls.push_back({opcode, index});
-    return 0;
-}
+// The editor's host, recording its calls as the VST 2.x host callback's opcodes.
+class RecordingHost : public kit::EditorHost {
+public:
+    void beginGesture(int32_t index) override {
+        hostCalls.push_back({vst::audioMasterBeginEdit, index});
+    }
+    void endGesture(int32_t index) override {
+        hostCalls.push_back({vst::audioMasterEndEdit, index});
+    }
+    void idleHost() override { hostCalls.push_back({vst::audioMasterIdle, 0}); }
+};
 
 std::vector<int32_t> opcodes() {
     std::vector<int32_t> all;
@@ -85,14 +93,14 @@ protected:
         headless::reset();
         headless::resetGui();
         hostCalls.clear();
-        effect = std::make_unique<vst::AudioEffectX>(recordHost, 1, 8);
-        editor = new TestEditor(effect.get()); // the effect deletes it
+        owned = std::make_unique<TestEditor>(&editorHost);
+        editor = owned.get();
         frame = new kit::Frame({0, 0, 200, 100}, &parent, editor);
         editor->setFrame(frame); // the editor deletes it
     }
     void TearDown() override {
         editor->setKnobMode(kit::kCircularMode);
-        effect.reset();
+        owned.reset();
     }
 
     // Puts the buttons down with the pointer at `at`, scripts what follows, and clicks.
@@ -107,7 +115,8 @@ protected:
     }
 
     int parent = 0;
-    std::unique_ptr<vst::AudioEffectX> effect;
+    RecordingHost editorHost;
+    std::unique_ptr<TestEditor> owned;
     TestEditor* editor = nullptr;
     kit::Frame* frame = nullptr;
     Recorder recorder;

@@ -5,8 +5,8 @@
 // thread's next idle then shows what the automation set.
 //
 // Not built under ThreadSanitizer, whose runtime defines these functions itself.
+#include "PluginObject.h"
 #include "core/ParamIndex.h"
-#include "core/PerformerEffectWithEditor.h"
 #include "editor/PerformerEditor.h"
 #include "kit/Control.h"
 #include "kit/OptionMenu.h"
@@ -68,9 +68,9 @@ TEST(MutexFreeTest, AudioThreadAutomatesAnOpenEditorWithoutAMutex) {
     headless::reset();
     vst::AEffect* effect = zabrinMain(lockFreeHost);
     ASSERT_NE(effect, nullptr);
-    auto& plugin = *static_cast<core::PerformerEffectWithEditor*>(effect->object);
-    ASSERT_NE(plugin.performerEditor(), nullptr);
-    editor::PerformerEditor& editor = *plugin.performerEditor();
+    auto& plugin = testing_plugin::performerOf(effect);
+    ASSERT_NE(testing_plugin::editionOf(effect).performerEditor(), nullptr);
+    editor::PerformerEditor& editor = *testing_plugin::editionOf(effect).performerEditor();
     effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
     int parentWindow = 0;
     ASSERT_EQ(effect->dispatcher(effect, vst::effEditOpen, 0, 0, &parentWindow, 0.0f), 1);

@@ -5,8 +5,8 @@
 // succeeds. No exception leaves an entry point of the AEffect record, whatever an operation
 // throws. LeakSanitizer checks at exit that nothing leaked (each test runs as its own process).
 #include "BlockMidi.h"
+#include "PluginObject.h"
 #include "ReplacedNew.h"
-#include "core/PerformerEffectWithEditor.h"
 #include "editor/PerformerEditor.h"
 #include "groups/PianoGroup.h"
 #include "kit/Bitmap.h"
@@ -92,8 +92,8 @@ intptr_t dispatch(vst::AEffect* effect, int32_t opcode, intptr_t value = 0, void
     return effect->dispatcher(effect, opcode, 0, value, ptr, 0.0f);
 }
 
-core::PerformerEffectWithEditor& pluginOf(vst::AEffect* effect) {
-    return *static_cast<core::PerformerEffectWithEditor*>(effect->object);
+vst::PerformerEdition& pluginOf(vst::AEffect* effect) {
+    return testing_plugin::editionOf(effect);
 }
 
 // Whichever allocation fails, the entry answers null, or an instance that plays without an
@@ -133,14 +133,13 @@ TEST(OutOfMemoryTest, ModuleEntryAnswersNullOrAnInstanceWithoutEditor) {
 TEST(OutOfMemoryTest, InstanceWithoutEditorRefusesEditorRequests) {
     headless::reset();
     headless::resetGui();
-    const long needed =
-        allocationsOf([] { delete new core::PerformerEffectWithEditor(quietHost); });
+    const long needed = allocationsOf([] { delete new vst::PerformerEdition(quietHost); });
     int withoutEditor = 0;
     for (long n = 1; n <= needed; ++n) {
-        core::PerformerEffectWithEditor* plugin = nullptr;
+        vst::PerformerEdition* plugin = nullptr;
         failingAt(n, [&] {
             try {
-                plugin = new core::PerformerEffectWithEditor(quietHost);
+                plugin = new vst::PerformerEdition(quietHost);
             } catch (const std::bad_alloc&) {
                 // the instance itself could not be made
             }
@@ -174,7 +173,7 @@ TEST(OutOfMemoryTest, FailedEditorOpenLeavesNothingAndTheNextOpenWorks) {
     headless::resetGui();
     vst::AEffect* effect = zabrinMain(quietHost);
     ASSERT_NE(effect, nullptr);
-    core::PerformerEffectWithEditor& plugin = pluginOf(effect);
+    vst::PerformerEdition& plugin = pluginOf(effect);
     editor::PerformerEditor& editor = *plugin.performerEditor();
     kit::Bitmap& background = *editor.backgroundBitmap();
 
@@ -191,7 +190,7 @@ TEST(OutOfMemoryTest, FailedEditorOpenLeavesNothingAndTheNextOpenWorks) {
 
     auto expectClosed = [&](long n, const char* from) {
         EXPECT_EQ(editor.getFrame(), nullptr) << from << ", allocation " << n;
-        EXPECT_EQ(plugin.getEditorWindow(), nullptr) << from << ", allocation " << n;
+        EXPECT_EQ(plugin.performer().getEditorWindow(), nullptr) << from << ", allocation " << n;
         EXPECT_TRUE(headless::windows().empty()) << from << ", allocation " << n;
         EXPECT_EQ(background.referenceCount(), 1) << from << ", allocation " << n;
     };
@@ -260,11 +259,11 @@ TEST(OutOfMemoryTest, PianoKeyHeldWhileMemoryRunsOutIsReleased) {
     headless::resetGui();
     vst::AEffect* effect = zabrinMain(listeningHost);
     ASSERT_NE(effect, nullptr);
-    core::PerformerEffectWithEditor& plugin = pluginOf(effect);
+    vst::PerformerEdition& plugin = pluginOf(effect);
     dispatch(effect, vst::effMainsChanged, 1);
     ASSERT_EQ(dispatch(effect, vst::effEditOpen, 0, &parentWindow), 1);
     const groups::ParamDescriptor& key =
-        *plugin.parameterDescriptor(60 - groups::PianoGroup::kLowestNote);
+        *plugin.performer().parameterDescriptor(60 - groups::PianoGroup::kLowestNote);
     const int x = key.x + key.width / 2;
     const int y = key.y + key.height / 2;
     std::vector<headless::MouseStep> script;
@@ -281,7 +280,7 @@ TEST(OutOfMemoryTest, PianoKeyHeldWhileMemoryRunsOutIsReleased) {
         headless::setKeyDown(platform::kVkLeftButton, true);
         headless::setCursor(x, y);
         headless::scriptMouse(std::move(script));
-        headless::click(plugin.getEditorWindow(), {x, y});
+        headless::click(plugin.performer().getEditorWindow(), {x, y});
         headless::setKeyDown(platform::kVkLeftButton, false);
     };
     prepare();

@@ -2,7 +2,7 @@
 // changing in every block (all of a block's messages go to the host), beside the cost of
 // the 62 key-state reads alone that it cannot avoid. Run:
 // build/native/tests/native/zabrin_benchmarks
-#include "core/PerformerEffect.h"
+#include "PluginObject.h"
 #include "platform/Input.h"
 #include "platform/headless/HeadlessInput.h"
 #include "vst2/ModuleEntry.h"
@@ -52,7 +52,7 @@ void ProcessReplacingKeyboardOff(benchmark::State& state) {
     headless::reset();
     vst::AEffect* effect = zabrinMain(silentHost);
     effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
-    auto& plugin = *static_cast<core::PerformerEffect*>(effect->object);
+    auto& plugin = testing_plugin::performerOf(effect);
     plugin.setParameter(core::kParamKeyboardOn, 0.0f);
     plugin.setProgram(0);
     for (auto _ : state) {
@@ -65,7 +65,7 @@ BENCHMARK(ProcessReplacingKeyboardOff);
 void KeyReadsAlone(benchmark::State& state) {
     headless::reset();
     vst::AEffect* effect = zabrinMain(silentHost);
-    auto& plugin = *static_cast<core::PerformerEffect*>(effect->object);
+    auto& plugin = testing_plugin::performerOf(effect);
     int codes[62];
     for (int k = 0; k < 62; ++k) {
         codes[k] = plugin.parameterDescriptor(core::kQwertyFirst + k)->code;

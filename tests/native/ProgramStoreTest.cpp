@@ -85,21 +85,17 @@ TEST_F(ProgramStoreTest, CopyTakesTheStoredRecordNotTheLiveValues) {
     EXPECT_EQ(plugin().program(5).values[243], 60.0f);
 }
 
-// Counts the setParameter calls a program switch makes.
-class CountingEffect : public core::PerformerEffect {
+// Counts the setParameter calls a program switch makes: each shows its value in the view.
+class CountingEffect : public core::PerformerEffect, private core::ValueView {
 public:
-    explicit CountingEffect(vst::HostCallback host) : PerformerEffect(host) {}
-    void setParameter(int32_t index, float value) override {
-        ++sets;
-        PerformerEffect::setParameter(index, value);
-    }
+    CountingEffect() : PerformerEffect(nullptr) { setValueView(this); }
+    void showValue(int32_t, float) override { ++sets; }
     int sets = 0;
 };
 
 TEST(ProgramSwitchTest, SelectingTheCurrentProgramSavesAndNotifiesWithoutSetting) {
     TestHost host;
-    CountingEffect effect(
-        +[](vst::AEffect*, int32_t, int32_t, intptr_t, void*, float) -> intptr_t { return 0; });
+    CountingEffect effect;
     effect.setProgram(1);
     EXPECT_EQ(effect.sets, 276) << "a switch to another program sets every parameter";
     effect.sets = 0;

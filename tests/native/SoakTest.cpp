@@ -4,7 +4,7 @@
 // every key and button up: no malformed message reached the host, every Note On was
 // answered, every assignment is one that was set, and the heap did not grow.
 #include "BlockMidi.h"
-#include "core/PerformerEffectWithEditor.h"
+#include "PluginObject.h"
 #include "platform/headless/HeadlessInput.h"
 #include "vst2/ModuleEntry.h"
 
@@ -55,7 +55,7 @@ TEST(SoakTest, MillionCallbacksUnderThreeThreads) {
     }
     vst::AEffect* effect = zabrinMain(soakHost);
     ASSERT_NE(effect, nullptr);
-    auto& plugin = *static_cast<core::PerformerEffectWithEditor*>(effect->object);
+    auto& plugin = testing_plugin::performerOf(effect);
     effect->dispatcher(effect, vst::effMainsChanged, 0, 1, nullptr, 0.0f);
     plugin.setParameter(core::kParamMouseOn, 1.0f);
     plugin.setProgram(0);

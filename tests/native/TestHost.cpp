@@ -40,11 +40,12 @@ vst::AEffect* TestHost::load(bool resume) {
     return effect;
 }
 
-core::PerformerEffectWithEditor& TestHost::plugin() {
-    if (!effect) {
-        throw std::logic_error("no plug-in loaded");
-    }
-    return *static_cast<core::PerformerEffectWithEditor*>(effect->object);
+core::PerformerEffect& TestHost::plugin() {
+    return testing_plugin::performerOf(effect);
+}
+
+vst::PerformerEdition& TestHost::edition() {
+    return testing_plugin::editionOf(effect);
 }
 
 intptr_t TestHost::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {

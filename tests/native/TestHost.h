@@ -11,7 +11,7 @@
 // the host at once.
 #pragma once
 
-#include "core/PerformerEffectWithEditor.h"
+#include "PluginObject.h"
 #include "vst2/VstAbi.h"
 
 #include <array>
@@ -39,7 +39,9 @@ public:
 
     // Makes a plug-in through the module entry, as a host does, and switches it on.
     vst::AEffect* load(bool resume = true);
-    core::PerformerEffectWithEditor& plugin();
+    // The loaded plug-in's core, and the VST 2.x edition that owns it and its editor.
+    core::PerformerEffect& plugin();
+    vst::PerformerEdition& edition();
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.0f);
     void process(int blocks = 1);

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "BlockMidi.h"
-#include "core/PerformerEffectWithEditor.h"
+#include "PluginObject.h"
 #include "platform/Graphics.h"
 #include "vst2/ModuleEntry.h"
 #include "vst2/VstAbi.h"
@@ -153,9 +153,8 @@ protected:
                       float opt = 0.0f) {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
-    core::PerformerEffectWithEditor& plugin() {
-        return *static_cast<core::PerformerEffectWithEditor*>(effect->object);
-    }
+    core::PerformerEffect& plugin() { return testing_plugin::performerOf(effect); }
+    vst::PerformerEdition& edition() { return testing_plugin::editionOf(effect); }
     float parameter(int32_t index) { return effect->getParameter(effect, index); }
 
     // Opens the editor in the parent window; answers its window.

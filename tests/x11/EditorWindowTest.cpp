@@ -75,7 +75,7 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 
 class EditorPaintTest : public EditorWindowTest {
 protected:
-    kit::Frame& frame() { return *plugin().performerEditor()->getFrame(); }
+    kit::Frame& frame() { return *edition().performerEditor()->getFrame(); }
 };
 
 TEST_F(EditorPaintTest, ArtworkKnobsAndTextsReachTheWindow) {
@@ -298,8 +298,8 @@ TEST_F(EditorClickTest, LeftHandedMousePlaysWithItsRightButton) {
 TEST_F(EditorClickTest, WheelTurnsAKnobAndGoesToTheHostElsewhere) {
     ASSERT_NE(open(), 0u);
     idle(3);
-    kit::Control* knob =
-        plugin().performerEditor()->getFrame()->findControl({kSensitivityKnobX, kSensitivityKnobY});
+    kit::Control* knob = edition().performerEditor()->getFrame()->findControl(
+        {kSensitivityKnobX, kSensitivityKnobY});
     ASSERT_NE(knob, nullptr);
     const float before = parameter(knob->getTag());
     click(kSensitivityKnobX, kSensitivityKnobY, 4); // away from the user
@@ -424,7 +424,7 @@ TEST_F(EditorMenuTest, MenuWhosePointerGrabIsRefusedAnswersAtOnce) {
     XSync(display, False);
     const char* const entries[] = {"one", "two"};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(plugin().performerEditor()->getFrame()->popupMenu({10, 10}, entries, 2, 0), -1);
+    EXPECT_EQ(edition().performerEditor()->getFrame()->popupMenu({10, 10}, entries, 2, 0), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     XUngrabPointer(display, CurrentTime);
     XSync(display, False);
@@ -482,8 +482,8 @@ TEST_F(EditorTrackingTest, HeldPianoKeySoundsUntilReleasedAndAKnobFollowsTheDrag
     EXPECT_EQ(whileHeld, std::vector<std::string>{"90 3C 7F"});
     EXPECT_EQ(takeMidi(), (std::vector<std::string>{"90 3C 7F", "90 3C 00"}));
 
-    kit::Control* knob =
-        plugin().performerEditor()->getFrame()->findControl({kSensitivityKnobX, kSensitivityKnobY});
+    kit::Control* knob = edition().performerEditor()->getFrame()->findControl(
+        {kSensitivityKnobX, kSensitivityKnobY});
     ASSERT_NE(knob, nullptr);
     effect->setParameter(effect, knob->getTag(), 0.0f);
     const kit::Rect k = knob->getSize();

@@ -2,8 +2,8 @@
 // cost of the 62 key-state reads it makes (loads from the key watch's bitmap) and, for
 // scale, of one request to the X server such as the keymap query those reads replace.
 // Run on an X display: DISPLAY=:N build/linux/tests/x11/zabrin_x11_benchmarks
+#include "PluginObject.h"
 #include "core/ParamIndex.h"
-#include "core/PerformerEffect.h"
 #include "platform/Input.h"
 #include "vst2/ModuleEntry.h"
 
@@ -39,7 +39,7 @@ BENCHMARK(ProcessReplacingIdleKeys);
 // The fixed cost of a callback: the keyboard switched off, so no key is read.
 void ProcessReplacingKeyboardOff(benchmark::State& state) {
     vst::AEffect* effect = load();
-    auto& plugin = *static_cast<core::PerformerEffect*>(effect->object);
+    auto& plugin = testing_plugin::performerOf(effect);
     plugin.setParameter(core::kParamKeyboardOn, 0.0f);
     plugin.setProgram(0);
     for (auto _ : state) {
@@ -51,7 +51,7 @@ BENCHMARK(ProcessReplacingKeyboardOff);
 
 void KeyReadsAlone(benchmark::State& state) {
     vst::AEffect* effect = load(); // its watch runs, as while a host plays
-    auto& plugin = *static_cast<core::PerformerEffect*>(effect->object);
+    auto& plugin = testing_plugin::performerOf(effect);
     int codes[62];
     for (int k = 0; k < 62; ++k) {
         codes[k] = plugin.parameterDescriptor(core::kQwertyFirst + k)->code;
