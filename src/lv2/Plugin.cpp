@@ -102,6 +102,7 @@ Plugin* Plugin::create(double sampleRate, const LV2_Feature* const* features) {
         plugin->effect = std::make_unique<core::PerformerEffectWithEditor>(&hostCallback);
         plugin->effect->getAeffect()->user = plugin.get();
         plugin->effect->setSampleRate(static_cast<float>(sampleRate));
+        plugin->switched = std::make_unique<core::ProgramSlot[]>(core::kNumPrograms);
         return plugin.release();
     } catch (...) {
         return nullptr;
@@ -170,8 +171,10 @@ bool Plugin::writeEvents(const vst::VstEvents* events) {
 void Plugin::connect(uint32_t port, void* data) {
     if (port == kMidiOutPort) {
         out = static_cast<LV2_Atom_Sequence*>(data);
-    } else if (port >= kFirstControlPort && port - kFirstControlPort < core::kNumParams) {
-        controls[port - kFirstControlPort] = static_cast<const float*>(data);
+    } else if (port == kProgramPort) {
+        programControl = static_cast<const float*>(data);
+    } else if (const int32_t index = portParam(port); index >= 0) {
+        controls[index] = static_cast<const float*>(data);
     }
 }
 
@@ -183,11 +186,37 @@ void Plugin::deactivate() {
     effect->suspend();
 }
 
+void Plugin::applyProgram() {
+    const float value = programControl ? *programControl : appliedProgram;
+    if (std::isnan(value) || value == appliedProgram) {
+        return;
+    }
+    appliedProgram = value;
+    const auto program = static_cast<int32_t>(
+        std::fmin(std::fmax(std::round(value), 0.0f), static_cast<float>(core::kNumPrograms - 1)));
+    const int32_t current = effect->getProgram();
+    if (program == current) {
+        return;
+    }
+    for (int32_t p = 0; p < core::kNumPrograms; ++p) {
+        switched[p] = effect->program(p);
+    }
+    for (int32_t i = 0; i < core::kNumParams; ++i) {
+        switched[current].values[i] = effect->getParameter(i);
+    }
+    effect->replacePrograms(switched.get(), program);
+    for (int32_t i = 0; i < core::kNumParams; ++i) {
+        effect->PerformerEffect::setParameter(i, switched[program].values[i]);
+    }
+}
+
 void Plugin::applyPorts() {
     const bool all = applyAll.load(std::memory_order_acquire);
     if (all) {
         applyAll.store(false, std::memory_order_relaxed);
     }
+    // The program first: ports the host changed in the same step (a preset's) go on top.
+    applyProgram();
     for (int32_t i = 0; i < core::kNumParams; ++i) {
         if (!controls[i]) {
             continue;
@@ -202,7 +231,7 @@ void Plugin::applyPorts() {
         }
         // The plug-in's own setParameter, not its editor's: an LV2 editor follows the ports
         // through the host, and the editor's path may try a lock.
-        effect->PerformerEffect::setParameter(i, clampToPort(ports[i], value));
+        effect->PerformerEffect::setParameter(i, toRaw(ports[i], value, effect->getParameter(i)));
     }
 }
 
@@ -211,7 +240,7 @@ bool Plugin::portHolds(int32_t index, float value) const {
         return true;
     }
     const float port = applied[index].load(std::memory_order_relaxed);
-    return !std::isnan(port) && clampToPort(ports[index], port) == value;
+    return !std::isnan(port) && clampToPort(ports[index], port) == toPort(ports[index], value);
 }
 
 void Plugin::run(uint32_t frames) {
@@ -337,7 +366,7 @@ LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State
             if (std::isnan(v)) {
                 return LV2_STATE_ERR_BAD_TYPE;
             }
-            slot.values[i] = clampToPort(ports[i], v);
+            slot.values[i] = clampRaw(ports[i], v);
         }
         vst::copyText(slot.name, text, core::kProgramNameSize - 1);
     }

@@ -67,6 +67,10 @@ private:
     // fit or came from outside `run`.
     bool writeEvents(const vst::VstEvents* events);
     void applyPorts();
+    // The program selector's value taking effect: program `program`'s values become the live
+    // ones, as a VST host's program switch makes them (the live values saved into the program
+    // left first). Allocation-free, for the audio thread.
+    void applyProgram();
 
     struct Urids {
         LV2_URID atomInt;
@@ -90,6 +94,10 @@ private:
     double rate = 48000.0;
 
     const float* controls[core::kNumParams] = {};
+    const float* programControl = nullptr;
+    float appliedProgram = 0.0f; // the selector's value as the last run read it
+    // The programs as the next switch leaves them, made before any run.
+    std::unique_ptr<core::ProgramSlot[]> switched;
     // Each port's value as the last run read it; read by an editor's thread too.
     std::atomic<float> applied[core::kNumParams] = {};
     // Set when every port must be applied at the next run, changed or not: the first run,

@@ -25,14 +25,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: Xlib defines names (Bool) that the LV2 headers use.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 
@@ -61,7 +67,7 @@ protected:
             controls.push_back(port.defaultValue);
         }
         for (uint32_t i = 0; i < kNumParams; ++i) {
-            descriptor->connect_port(handle, lv2::kFirstControlPort + i, &controls[i]);
+            descriptor->connect_port(handle, lv2::paramPort(static_cast<int32_t>(i)), &controls[i]);
         }
         descriptor->activate(handle);
         ASSERT_TRUE(run().empty());
@@ -113,6 +119,62 @@ protected:
     std::vector<float> controls;
     alignas(8) uint8_t sequence[kCapacity] = {};
 };
+
+// The mouse's figures typed into the ports: the user controller's number, and the
+// sensitivity as a gain in MIDI steps per screen width. With the gain set to the screen's
+// width in pixels each pixel of travel is one step: 50 pixels to the right send the user
+// controller 50. The poll that an editor's idle runs is run here in its place.
+TEST_F(PluginTest, TypedMouseFiguresGiveExactlyTheMidiTheySay) {
+    Display* display = xtest::display();
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const std::vector<lv2::ControlPort> ports = lv2::controlPorts();
+    const auto control = [&](const std::string& symbol) -> float& {
+        for (size_t i = 0; i < ports.size(); ++i) {
+            if (ports[i].symbol == symbol) {
+                return controls[i];
+            }
+        }
+        throw std::runtime_error(symbol);
+    };
+    control("mouse_on") = 1.0f;
+    control("left_x") = 9.0f; // "user"
+    control("left_y") = 0.0f; // "----"
+    control("user_cc") = 74.0f;
+    control("sensitivity") = static_cast<float>(width);
+    run();
+    XTestFakeMotionEvent(display, DefaultScreen(display), 200, 300, 0);
+    XSync(display, False);
+    xtest::button(1, true);
+    std::vector<std::string> sent;
+    const auto step = [&] {
+        plugin().performer().pollMouse();
+        for (const std::string& bytes : run()) {
+            sent.push_back(bytes);
+        }
+    };
+    ASSERT_TRUE(xtest::waitFor([&] {
+        step();
+        return !sent.empty();
+    })) << "the press is seen";
+    EXPECT_EQ(sent.back(), "B0 4A 00") << "no travel yet";
+    XTestFakeMotionEvent(display, DefaultScreen(display), 250, 300, 0);
+    XSync(display, False);
+    const bool moved = xtest::waitFor([&] {
+        step();
+        return sent.back() != "B0 4A 00";
+    });
+    xtest::button(1, false);
+    xtest::waitFor([&] {
+        step();
+        return sent.back() == "B0 4A 00";
+    });
+    ASSERT_TRUE(moved);
+    for (const std::string& bytes : sent) {
+        EXPECT_TRUE(bytes == "B0 4A 00" || bytes == "B0 4A 32")
+            << bytes << ": the user controller, at rest or at 50";
+    }
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "B0 4A 32"), sent.end());
+}
 
 TEST_F(PluginTest, MidiComposedOnOtherThreadsLeavesInTheNextRunInOrder) {
     std::thread interfaceThread([this] {
