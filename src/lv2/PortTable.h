@@ -56,7 +56,10 @@ ControlPort programPort();
 
 // The port of parameter `index`: the first version's parameters from port 1 on, then the
 // program selector, then the parameters appended since, in their order.
-constexpr int32_t kFirstVersionParams = 276;
+// The first version's parameters are the blocks of the piano, the panel's first items and the
+// computer keyboard; every block after them was appended later.
+constexpr int32_t kFirstVersionParams = groups::blockStart(3);
+static_assert(kFirstVersionParams == 276, "released port indices never move");
 constexpr uint32_t paramPort(int32_t index) {
     return 1u + static_cast<uint32_t>(index) + (index >= kFirstVersionParams ? 1u : 0u);
 }

@@ -69,6 +69,7 @@ protected:
         for (uint32_t i = 0; i < kNumParams; ++i) {
             descriptor->connect_port(handle, lv2::paramPort(static_cast<int32_t>(i)), &controls[i]);
         }
+        descriptor->connect_port(handle, lv2::kProgramPort, &program);
         descriptor->activate(handle);
         ASSERT_TRUE(run().empty());
     }
@@ -117,6 +118,7 @@ protected:
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
     std::vector<float> controls;
+    float program = 0.0f; // the program selector
     alignas(8) uint8_t sequence[kCapacity] = {};
 };
 
@@ -322,13 +324,19 @@ TEST_F(PluginTest, RunAllocatesNothing) {
     lv2_test::startCountingAllocations();
     descriptor->run(handle, 256);
     counts.push_back(lv2_test::stopCountingAllocations());
+    program = 2.0f; // a program switch
+    prepare();
+    lv2_test::startCountingAllocations();
+    descriptor->run(handle, 256);
+    counts.push_back(lv2_test::stopCountingAllocations());
+    EXPECT_EQ(plugin().performer().getProgram(), 2);
     plugin().performer().pianoNoteOn(60);
     prepare();
     lv2_test::startCountingAllocations();
     descriptor->run(handle, 256);
     counts.push_back(lv2_test::stopCountingAllocations());
     EXPECT_EQ(read().size(), 1u);
-    EXPECT_EQ(counts, (std::vector<size_t>{0, 0, 0}));
+    EXPECT_EQ(counts, (std::vector<size_t>{0, 0, 0, 0}));
 
     // The counter sees an allocation where there is one.
     lv2_test::startCountingAllocations();
@@ -372,7 +380,8 @@ TEST_F(PluginTest, RunMakesNoSystemCall) {
     action.sa_sigaction = onTrappedCall;
     action.sa_flags = SA_SIGINFO;
     ASSERT_EQ(sigaction(SIGSYS, &action, nullptr), 0);
-    // Keys idle, every port changed, MIDI queued by another thread, and a key's Note On and
+    // Keys idle, every port changed, a program switch, MIDI queued by another thread, and a
+    // key's Note On and
     // note-off, on an audio thread whose system calls trap; it runs blocks without pause
     // (a pause would be a system call) until told to stop.
     plugin().performer().pianoNoteOn(60);
@@ -393,6 +402,9 @@ TEST_F(PluginTest, RunMakesNoSystemCall) {
                 }
                 controls[kParamKeyboardOn] = 1.0f;
                 controls[kParamVelocity] = 1.0f;
+            }
+            if (block == 60) {
+                program = 2.0f; // a program switch, its values over the ports
             }
             prepare();
             descriptor->run(handle, 256);
