@@ -4,7 +4,9 @@
 // through the VST host callback and goes into the output sequence as midi:MidiEvent atoms at
 // frame 0. `activate` and `deactivate` are the VST resume and suspend. The state extension
 // saves and restores the ten programs, their names and the current program's number; the
-// live values are the control ports, which the host saves and restores itself. The editor's
+// live values are the control ports, which the host saves and restores itself, in the values
+// people read (lv2/PortTable.h converts them to and from the raw values the programs store).
+// The program selector port switches programs in `run`, before the other ports apply. The editor's
 // begin and end edit reach this object through the same callback and are kept for the LV2
 // editor that holds it (Gestures).
 //
