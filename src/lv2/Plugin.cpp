@@ -240,7 +240,9 @@ bool Plugin::portHolds(int32_t index, float value) const {
         return true;
     }
     const float port = applied[index].load(std::memory_order_relaxed);
-    return !std::isnan(port) && clampToPort(ports[index], port) == toPort(ports[index], value);
+    // Compared as raw values: a gain's figure and the figure its raw value reads as may differ
+    // in the last bit.
+    return !std::isnan(port) && toRaw(ports[index], port, value) == value;
 }
 
 void Plugin::run(uint32_t frames) {
