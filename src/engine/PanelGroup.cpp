@@ -39,7 +39,7 @@ int32_t PanelGroup::menuTarget(int32_t entry, int32_t userCc) {
 
 double PanelGroup::sensitivity() const {
     double knob = sensitivityKnob.load(std::memory_order_relaxed);
-    return (knob + 0.01) * 3333.0 / screenPixels;
+    return (knob + groups::kSensitivityGain.offset) * groups::kSensitivityGain.scale / screenPixels;
 }
 
 static_assert(PanelGroup::kItemCount <= 32, "one bit per item in `marked`");

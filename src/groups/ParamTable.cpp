@@ -5,6 +5,7 @@
 #include "groups/Truncate.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace groups {
@@ -186,6 +187,86 @@ ParamInfo paramInfo(int32_t index) {
     }
     p.place = place;
     return p;
+}
+
+RealView realView(const ParamInfo& p) {
+    RealView v{nullptr, p.kind, p.minimum, p.maximum, p.minimum, p.maximum, false, nullptr};
+    if (p.reading && p.reading->gain) {
+        const Gain& g = *p.reading->gain;
+        v.reading = p.reading;
+        v.minimum = (static_cast<double>(p.minimum) + g.offset) * g.scale;
+        v.maximum = (static_cast<double>(p.maximum) + g.offset) * g.scale;
+    } else if (p.reading) {
+        v.reading = p.reading;
+        v.minimum = p.reading->minimum;
+        v.maximum = p.reading->maximum;
+        v.integer = true;
+        v.unit = p.reading->unit;
+    } else {
+        v.integer = p.kind != ValueKind::kFraction;
+        // A computer key's assignment: a MIDI note, or below the notes a key function.
+        if (p.labels == kKeyFunctionLabels.labels) {
+            v.unit = "midiNote";
+        }
+    }
+    return v;
+}
+
+double RealView::fromRaw(float raw) const {
+    if (reading && reading->gain) {
+        return (static_cast<double>(raw) + reading->gain->offset) * reading->gain->scale;
+    }
+    if (reading) {
+        const auto shown = static_cast<double>(shownValue(*reading, raw));
+        return std::fmin(std::fmax(shown, minimum), maximum);
+    }
+    if (kind == ValueKind::kToggle) {
+        return raw >= 1.0f ? 1.0 : 0.0; // the engine truncates: only a whole 1 is on
+    }
+    return raw;
+}
+
+float RealView::toRaw(double real) const {
+    if (std::isnan(real)) {
+        real = minimum;
+    }
+    real = std::fmin(std::fmax(real, minimum), maximum);
+    if (kind == ValueKind::kToggle) {
+        return real > 0.0 ? rawMaximum : rawMinimum; // LV2: any value above zero is on
+    }
+    if (reading && reading->gain) {
+        const Gain& g = *reading->gain;
+        auto raw = static_cast<float>(std::fmin(std::fmax(real / g.scale - g.offset, rawMinimum),
+                                                static_cast<double>(rawMaximum)));
+        // Up to the first raw value the engine scales to `real` or above.
+        for (int step = 0; step < 64 && raw < rawMaximum && fromRaw(raw) < real; ++step) {
+            raw = std::nextafter(raw, rawMaximum);
+        }
+        return raw;
+    }
+    if (!reading) {
+        const double whole = integer ? std::round(real) : real;
+        return static_cast<float>(std::fmin(std::fmax(whole, static_cast<double>(rawMinimum)),
+                                            static_cast<double>(rawMaximum)));
+    }
+    // The number a knob's raw value reads as rises with it, in steps of 1/perUnit: start from
+    // the exact inverse and step to the nearest float that reads as the number.
+    const auto target = static_cast<int64_t>(std::round(real));
+    const Reading& r = *reading;
+    const double exact = r.centre + static_cast<double>(target - r.base) / r.perUnit;
+    auto raw = static_cast<float>(std::fmin(std::fmax(exact, static_cast<double>(rawMinimum)),
+                                            static_cast<double>(rawMaximum)));
+    for (int step = 0; step < 64; ++step) {
+        const int64_t shown = shownValue(r, raw);
+        if (shown < target && raw < rawMaximum) {
+            raw = std::nextafter(raw, rawMaximum);
+        } else if (shown > target && raw > rawMinimum) {
+            raw = std::nextafter(raw, rawMinimum);
+        } else {
+            break;
+        }
+    }
+    return raw;
 }
 
 float paramDefault(int32_t index) {

@@ -56,6 +56,19 @@ struct ValueLabel {
 // or, `mirrored`, base - truncate((raw - centre) x -perUnit), which is the same number but
 // saturates one further at the top (the sensitivity's text has always been so). One unit is
 // one step of the mouse wheel on the knob. `unit` names LV2's unit (null: a bare number).
+// A quantity that the engine scales continuously rather than counts: it reads as
+// (raw + offset) x scale, in units of `unitLabel` (`unitSymbol` for short).
+struct Gain {
+    double offset;
+    double scale;
+    const char* unitLabel;
+    const char* unitSymbol;
+};
+
+// The mouse's travel sends (knob + 0.01) x 3333 MIDI steps for a travel of the screen's
+// whole width, whatever its size in pixels (engine::PanelGroup::sensitivity).
+inline constexpr Gain kSensitivityGain{0.01, 3333.0, "MIDI steps per screen width", "steps/screen"};
+
 struct Reading {
     double perUnit;
     double centre;
@@ -65,13 +78,16 @@ struct Reading {
     int32_t maximum;
     const char* unit;
     const char* format; // the editor's value text, with one %lld for the number
+    // Formats that show real values show the whole number above, unless the engine scales
+    // the value continuously: then they show it as this gain.
+    const Gain* gain = nullptr;
 };
 
 // clang-format off
 //                                          perUnit centre base mirrored  min  max  unit        format
 inline constexpr Reading kVelocityReading{   127.0, 0.0,   0,   false,      0, 127, nullptr,    "velocity %lld"};
-inline constexpr Reading kTransposeReading{   72.0, 0.5,   0,   false,    -36,  36, "semitone", "transpose %+lld"};
-inline constexpr Reading kSensitivityReading{ 99.0, 0.0,   1,   true,       1, 100, "pc",       "sensitive %lld%%"};
+inline constexpr Reading kTransposeReading{   72.0, 0.5,   0,   false,    -36,  36, "semitone12TET", "transpose %+lld"};
+inline constexpr Reading kSensitivityReading{ 99.0, 0.0,   1,   true,       1, 100, "pc",       "sensitive %lld%%", &kSensitivityGain};
 inline constexpr Reading kUserCcReading{     127.0, 0.0,   0,   false,      0, 127, nullptr,    "user c.c. %lld"};
 // clang-format on
 
@@ -295,6 +311,33 @@ struct ParamInfo {
 
 // Parameter `index` (0 to kParamCount - 1); any thread.
 ParamInfo paramInfo(int32_t index);
+
+// A parameter's value as the formats that show real values present it (LV2 now, VST3 next),
+// while VST 2.x, programs, banks and states keep the raw value: a knob with a reading shows
+// its whole number (velocity 0-127, transpose in semitones, the user controller 0-127), or
+// its gain where the engine scales it continuously (the mouse sensitivity); a switch shows 0
+// or 1 (off or on, as the engine truncates it); everything else shows its raw value (a
+// key's note or function code, a menu's position). Any thread, the audio thread among them:
+// the conversions allocate nothing and take a bounded number of steps.
+struct RealView {
+    const Reading* reading; // null: no reading (only `gain` or the raw value itself)
+    ValueKind kind;
+    float rawMinimum;
+    float rawMaximum;
+    double minimum;
+    double maximum;
+    bool integer;     // whole numbers only
+    const char* unit; // LV2's unit (its local name in the units vocabulary); null: none
+
+    // What `raw` reads as.
+    double fromRaw(float raw) const;
+    // A raw value that reads as `real` exactly: a whole number's view takes the nearest whole
+    // number, anything out of range its bound; NaN reads as the minimum. Of the raw values
+    // that read so, the one nearest the exact inverse; for a gain, the first that the engine
+    // scales to `real` or above, so that a typed figure is never shortened by truncation.
+    float toRaw(double real) const;
+};
+RealView realView(const ParamInfo& p);
 
 // A new program's value of parameter `index`, without building the whole row.
 float paramDefault(int32_t index);

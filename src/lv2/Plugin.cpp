@@ -109,6 +109,7 @@ Plugin* Plugin::create(double sampleRate, const LV2_Feature* const* features) {
         } catch (const std::bad_alloc&) {
             // No editor: the instance plays on, and an LV2 editor is refused.
         }
+        plugin->switched = std::make_unique<core::ProgramSlot[]>(core::kNumPrograms);
         return plugin.release();
     } catch (...) {
         return nullptr;
@@ -154,8 +155,10 @@ bool Plugin::sendMidi(const engine::MidiMessage* messages, int32_t count) {
 void Plugin::connect(uint32_t port, void* data) {
     if (port == kMidiOutPort) {
         out = static_cast<LV2_Atom_Sequence*>(data);
-    } else if (port >= kFirstControlPort && port - kFirstControlPort < core::kNumParams) {
-        controls[port - kFirstControlPort] = static_cast<const float*>(data);
+    } else if (port == kProgramPort) {
+        programControl = static_cast<const float*>(data);
+    } else if (const int32_t index = portParam(port); index >= 0) {
+        controls[index] = static_cast<const float*>(data);
     }
 }
 
@@ -167,11 +170,37 @@ void Plugin::deactivate() {
     effect->suspend();
 }
 
+void Plugin::applyProgram() {
+    const float value = programControl ? *programControl : appliedProgram;
+    if (std::isnan(value) || value == appliedProgram) {
+        return;
+    }
+    appliedProgram = value;
+    const auto program = static_cast<int32_t>(
+        std::fmin(std::fmax(std::round(value), 0.0f), static_cast<float>(core::kNumPrograms - 1)));
+    const int32_t current = effect->getProgram();
+    if (program == current) {
+        return;
+    }
+    for (int32_t p = 0; p < core::kNumPrograms; ++p) {
+        switched[p] = effect->program(p);
+    }
+    for (int32_t i = 0; i < core::kNumParams; ++i) {
+        switched[current].values[i] = effect->getParameter(i);
+    }
+    effect->replacePrograms(switched.get(), program);
+    for (int32_t i = 0; i < core::kNumParams; ++i) {
+        effect->storeParameter(i, switched[program].values[i]);
+    }
+}
+
 void Plugin::applyPorts() {
     const bool all = applyAll.load(std::memory_order_acquire);
     if (all) {
         applyAll.store(false, std::memory_order_relaxed);
     }
+    // The program first: ports the host changed in the same step (a preset's) go on top.
+    applyProgram();
     for (int32_t i = 0; i < core::kNumParams; ++i) {
         if (!controls[i]) {
             continue;
@@ -186,7 +215,7 @@ void Plugin::applyPorts() {
         }
         // Stored without being shown in the editor: an LV2 editor follows the ports through
         // the host, and the editor's path may try a lock.
-        effect->storeParameter(i, clampToPort(ports[i], value));
+        effect->storeParameter(i, toRaw(ports[i], value, effect->getParameter(i)));
     }
 }
 
@@ -195,7 +224,9 @@ bool Plugin::portHolds(int32_t index, float value) const {
         return true;
     }
     const float port = applied[index].load(std::memory_order_relaxed);
-    return !std::isnan(port) && clampToPort(ports[index], port) == value;
+    // Compared as raw values: a gain's figure and the figure its raw value reads as may differ
+    // in the last bit.
+    return !std::isnan(port) && toRaw(ports[index], port, value) == value;
 }
 
 void Plugin::run(uint32_t frames) {
@@ -321,7 +352,7 @@ LV2_State_Status Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State
             if (std::isnan(v)) {
                 return LV2_STATE_ERR_BAD_TYPE;
             }
-            slot.values[i] = clampToPort(ports[i], v);
+            slot.values[i] = clampRaw(ports[i], v);
         }
         core::copyText(slot.name, text, core::kProgramNameSize - 1);
     }

@@ -4,9 +4,11 @@
 // core's host link and goes into the output sequence as midi:MidiEvent atoms at frame 0.
 // `activate` and `deactivate` are the core's resume and suspend. The state extension saves
 // and restores the ten programs, their names and the current program's number; the live
-// values are the control ports, which the host saves and restores itself. The editor's
-// gestures reach this object as its editor host and are counted for the LV2 editor that
-// holds it (Gestures).
+// values are the control ports, which the host saves and restores itself, in the values
+// people read (lv2/PortTable.h converts them to and from the raw values the programs store).
+// The program selector port switches programs in `run`, before the other ports apply. The
+// editor's gestures reach this object as its editor host and are counted for the LV2 editor
+// that holds it (Gestures).
 //
 // Threads: `run` on the host's audio thread (no allocation, lock or system call beyond the
 // key reads); the rest in LV2's instantiation class, never during `run`. The host link writes
@@ -83,6 +85,10 @@ private:
     // The host's idle belongs to LV2's UI, which idles the editor itself.
     void idleHost() override {}
     void applyPorts();
+    // The program selector's value taking effect: program `program`'s values become the live
+    // ones, as a VST host's program switch makes them (the live values saved into the program
+    // left first). Allocation-free, for the audio thread.
+    void applyProgram();
 
     struct Urids {
         LV2_URID atomInt;
@@ -107,6 +113,10 @@ private:
     double rate = 48000.0;
 
     const float* controls[core::kNumParams] = {};
+    const float* programControl = nullptr;
+    float appliedProgram = 0.0f; // the selector's value as the last run read it
+    // The programs as the next switch leaves them, made before any run.
+    std::unique_ptr<core::ProgramSlot[]> switched;
     // Each port's value as the last run read it; read by an editor's thread too.
     std::atomic<float> applied[core::kNumParams] = {};
     // Set when every port must be applied at the next run, changed or not: the first run,

@@ -10,6 +10,7 @@
 #include "lv2/PortTable.h"
 #include "lv2/Uris.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -29,9 +30,12 @@ constexpr const char* kPrefixes = R"(@prefix atom:  <http://lv2plug.in/ns/ext/at
 @prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .
 @prefix state: <http://lv2plug.in/ns/ext/state#> .
 @prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .
+@prefix units: <http://lv2plug.in/ns/extensions/units#> .
 @prefix urid:  <http://lv2plug.in/ns/ext/urid#> .
 
 )";
+
+constexpr const char* kProjectUri = "urn:zabrin:project";
 
 // The factory programs' preset URIs, by program.
 constexpr const char* kPresetNames[] = {"single-manual", "double-manual", "semitones"};
@@ -39,18 +43,24 @@ constexpr int kFactoryPrograms = 3;
 
 // LV2's rule for a plug-in that grows: the ports of a newer version are
 // lv2:connectionOptional (a host that saved a session with the older version connects none
-// of them) and its lv2:minorVersion is higher. `kMinorVersion` is that of the ports up to
-// plug-in version `kMinorVersionCovers`: whoever appends a parameter of a newer version
-// (groups/ParamTable.h) raises both, the minor version to the next even number (odd ones
-// mark development versions), and the generator refuses to write a bundle that has a port
-// newer than the minor version covers.
+// of them) and its lv2:minorVersion is higher. LV2 marks a minor version of 0, or any odd
+// minor or micro version, as a development version that hosts hide by default, so every
+// release has an even minor version of at least 2: the first release is 2, and each plug-in
+// version after it that adds ports takes the next even number, 2 x the plug-in version
+// (groups::kPluginVersion, which `kMinorVersionCovers` follows). A port is
+// lv2:connectionOptional exactly when its version is newer than groups::kFirstVersion, the
+// first release's. Whoever appends a parameter of a newer version (groups/ParamTable.h)
+// raises kPluginVersion and both constants here; the build stops until they agree, and the
+// generator refuses to write a bundle that has a port newer than the minor version covers.
 #ifndef ZABRIN_APPENDED_TEST_PARAM
-constexpr int kMinorVersion = 0;
+constexpr int kMinorVersion = 2;
 constexpr int32_t kMinorVersionCovers = groups::kFirstVersion;
 #else
-constexpr int kMinorVersion = 2; // the test build's appended parameter is of version 2
+constexpr int kMinorVersion = 4; // the test build's appended parameter is of version 2
 constexpr int32_t kMinorVersionCovers = 2;
 #endif
+static_assert(kMinorVersion == 2 * kMinorVersionCovers,
+              "a release's minor version is even and at least 2: twice the plug-in version");
 static_assert(kMinorVersionCovers == groups::kPluginVersion,
               "a plug-in version that grows raises lv2:minorVersion with it");
 
@@ -65,6 +75,16 @@ std::string number(float value) {
     return s;
 }
 
+// A port's value as Turtle: an integer literal for whole-number ports (lv2:integer,
+// enumerations and toggles, which hold 0 for false and 1 for true), a decimal otherwise.
+// Toggles' defaults are not written `false` and `true`: lilv (0.24) reads a boolean
+// literal as no number at all, and its hosts would take NaN for the default.
+std::string portNumber(const lv2::ControlPort& port, float value) {
+    if (port.kind == lv2::PortKind::kFloat) {
+        return number(value);
+    }
+    return std::to_string(static_cast<long long>(std::lround(value)));
+}
 // A Turtle string literal.
 std::string quoted(const std::string& text) {
     std::string s = "\"";
@@ -110,9 +130,20 @@ void writeControlPort(std::ostream& out, const lv2::ControlPort& port, uint32_t 
         << "        lv2:index " << index << " ;\n"
         << "        lv2:symbol " << quoted(port.symbol) << " ;\n"
         << "        lv2:name " << quoted(port.name) << " ;\n"
-        << "        lv2:default " << number(port.defaultValue) << " ;\n"
-        << "        lv2:minimum " << number(port.minimum) << " ;\n"
-        << "        lv2:maximum " << number(port.maximum) << " ;\n";
+        << "        lv2:default " << portNumber(port, port.defaultValue) << " ;\n"
+        << "        lv2:minimum " << portNumber(port, port.minimum) << " ;\n"
+        << "        lv2:maximum " << portNumber(port, port.maximum) << " ;\n";
+    if (port.view.unit) {
+        out << "        units:unit units:" << port.view.unit << " ;\n";
+    } else if (port.view.reading && port.view.reading->gain) {
+        const groups::Gain& gain = *port.view.reading->gain;
+        out << "        units:unit [\n"
+            << "            a units:Unit ;\n"
+            << "            rdfs:label " << quoted(gain.unitLabel) << " ;\n"
+            << "            units:symbol " << quoted(gain.unitSymbol) << " ;\n"
+            << "            units:render " << quoted(std::string("%.0f ") + gain.unitSymbol)
+            << "\n        ] ;\n";
+    }
     std::string properties;
     auto add = [&properties](const char* property) {
         properties += properties.empty() ? property : std::string(", ") + property;
@@ -144,7 +175,7 @@ void writeControlPort(std::ostream& out, const lv2::ControlPort& port, uint32_t 
     for (size_t i = 0; i < port.points.size(); ++i) {
         out << (i == 0 ? "        lv2:scalePoint " : ",\n                       ")
             << "[ rdfs:label " << quoted(port.points[i].label) << " ; rdf:value "
-            << number(port.points[i].value) << " ]";
+            << portNumber(port, port.points[i].value) << " ]";
     }
     if (!port.points.empty()) {
         out << " ;\n";
@@ -152,14 +183,34 @@ void writeControlPort(std::ostream& out, const lv2::ControlPort& port, uint32_t 
     out << "    ]";
 }
 
-std::string plugin(const std::vector<lv2::ControlPort>& ports) {
+// The control ports in port order: the parameters, with the program selector where it
+// stands among them (lv2::paramPort).
+std::vector<std::pair<uint32_t, const lv2::ControlPort*>>
+inPortOrder(const std::vector<lv2::ControlPort>& ports, const lv2::ControlPort& program) {
+    std::vector<std::pair<uint32_t, const lv2::ControlPort*>> order;
+    for (size_t i = 0; i < ports.size(); ++i) {
+        const uint32_t index = lv2::paramPort(static_cast<int32_t>(i));
+        if (index > lv2::kProgramPort && order.size() == i) {
+            order.emplace_back(lv2::kProgramPort, &program);
+        }
+        order.emplace_back(index, &ports[i]);
+    }
+    if (order.size() == ports.size()) {
+        order.emplace_back(lv2::kProgramPort, &program);
+    }
+    return order;
+}
+
+std::string plugin(const std::vector<lv2::ControlPort>& ports, const lv2::ControlPort& program) {
     std::ostringstream out;
     out << kPrefixes << "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n\n";
     out << "<" << lv2::kPluginUri << ">\n"
         << "    a lv2:Plugin, lv2:MIDIPlugin, doap:Project ;\n"
         << "    doap:name \"Zabrin\" ;\n"
+        << "    doap:shortdesc \"The computer keyboard and mouse as a MIDI controller\" ;\n"
         << "    doap:license <http://opensource.org/licenses/MIT> ;\n"
         << "    doap:maintainer [ foaf:name \"Ovindu\" ] ;\n"
+        << "    lv2:project <" << kProjectUri << "> ;\n"
         << "    lv2:minorVersion " << kMinorVersion << " ;\n"
         << "    lv2:microVersion 0 ;\n"
         << "    rdfs:comment \"Turns the computer keyboard and mouse into a MIDI controller: 62 "
@@ -167,7 +218,7 @@ std::string plugin(const std::vector<lv2::ControlPort>& ports) {
            "mouse's travel while a button is held sends pitch bend, controllers or velocity. "
            "The keys are read whichever window has the focus.\" ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable, lv2:isLive ;\n"
         << "    lv2:extensionData state:interface ;\n"
         << "    ui:ui <" << lv2::kUiUri << "> ;\n"
         << "    lv2:port\n"
@@ -179,11 +230,17 @@ std::string plugin(const std::vector<lv2::ControlPort>& ports) {
         << "        lv2:symbol \"midi_out\" ;\n"
         << "        lv2:name \"MIDI out\" ;\n"
         << "    ]";
-    for (size_t i = 0; i < ports.size(); ++i) {
+    for (const auto& [index, port] : inPortOrder(ports, program)) {
         out << ",\n";
-        writeControlPort(out, ports[i], lv2::kFirstControlPort + static_cast<uint32_t>(i));
+        writeControlPort(out, *port, index);
     }
     out << " .\n";
+    // The project the plug-in belongs to, as hosts group plug-ins by it.
+    out << "\n<" << kProjectUri << ">\n"
+        << "    a doap:Project ;\n"
+        << "    doap:name \"Zabrin\" ;\n"
+        << "    doap:license <http://opensource.org/licenses/MIT> ;\n"
+        << "    doap:maintainer [ foaf:name \"Ovindu\" ] .\n";
     // The editor: a fixed 554 x 250 child of the host's window; with instance-access it is
     // the instance's own editor, without it one of its own that shows and sets the ports.
     // With ui:touch it tells the host when the user takes hold of a control and lets go.
@@ -199,9 +256,12 @@ std::string plugin(const std::vector<lv2::ControlPort>& ports) {
     return out.str();
 }
 
-// Each factory program as a preset of every port's value, so that applying one sets the
-// whole of its program, as a VST host's program switch does.
-std::string presets(const std::vector<lv2::ControlPort>& ports, const core::ProgramSlot* programs) {
+// Each factory program as a preset of every port's value, so that applying one selects its
+// program and sets the whole of it, as a VST host's program switch does. The values are
+// decimals whatever the port: hosts hand a preset's values to ports as floats, and some take
+// no other type.
+std::string presets(const std::vector<lv2::ControlPort>& ports, const lv2::ControlPort& program,
+                    const core::ProgramSlot* programs) {
     std::ostringstream out;
     out << kPrefixes;
     for (int p = 0; p < kFactoryPrograms; ++p) {
@@ -209,12 +269,16 @@ std::string presets(const std::vector<lv2::ControlPort>& ports, const core::Prog
             << "    a pset:Preset ;\n"
             << "    lv2:appliesTo <" << lv2::kPluginUri << "> ;\n"
             << "    rdfs:label " << quoted(programs[p].name) << " ;\n"
-            << "    lv2:port";
+            << "    lv2:port [\n"
+            << "        lv2:symbol " << quoted(program.symbol) << " ;\n"
+            << "        pset:value " << number(static_cast<float>(p)) << "\n    ]";
         for (size_t i = 0; i < ports.size(); ++i) {
-            out << (i == 0 ? " [\n" : ", [\n") << "        lv2:symbol " << quoted(ports[i].symbol)
-                << " ;\n"
+            const lv2::ControlPort& port = ports[i];
+            out << ", [\n"
+                << "        lv2:symbol " << quoted(port.symbol) << " ;\n"
                 << "        pset:value "
-                << number(lv2::clampToPort(ports[i], programs[p].values[i])) << "\n    ]";
+                << number(lv2::toPort(port, lv2::clampRaw(port, programs[p].values[i])))
+                << "\n    ]";
         }
         out << " .\n\n";
     }
@@ -242,6 +306,7 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     try {
         const std::vector<lv2::ControlPort> ports = lv2::controlPorts();
+        const lv2::ControlPort program = lv2::programPort();
         for (const lv2::ControlPort& port : ports) {
             if (port.version > kMinorVersionCovers) {
                 std::cerr << "zabrin-lv2-ttl: port " << port.symbol << " is of version "
@@ -252,8 +317,8 @@ int main(int argc, char** argv) {
         auto programs = std::make_unique<core::ProgramSlot[]>(core::kNumPrograms);
         core::writeFactoryPresets(programs.get());
         const bool ok = write(dir + "/manifest.ttl", manifest(argv[2], programs.get())) &&
-                        write(dir + "/zabrin.ttl", plugin(ports)) &&
-                        write(dir + "/presets.ttl", presets(ports, programs.get()));
+                        write(dir + "/zabrin.ttl", plugin(ports, program)) &&
+                        write(dir + "/presets.ttl", presets(ports, program, programs.get()));
         return ok ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "zabrin-lv2-ttl: " << e.what() << "\n";

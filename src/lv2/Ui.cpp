@@ -29,7 +29,8 @@ const LV2_Feature* findFeature(const LV2_Feature* const* features, const char* u
 } // namespace
 
 Ui::Ui(Plugin* plugin, LV2UI_Write_Function writeFunction, LV2UI_Controller host)
-    : instance(plugin), write(writeFunction), controller(host), ports(controlPorts()) {}
+    : instance(plugin), write(writeFunction), controller(host), ports(controlPorts()),
+      programSelector(programPort()) {}
 
 Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controller controller,
                LV2UI_Widget* widget, const LV2_Feature* const* features) {
@@ -121,7 +122,7 @@ Gestures& Ui::gestures() {
 
 void Ui::tellTouch(int32_t index, bool grab) {
     grabbed[index] = grab;
-    touch->touch(touch->handle, kFirstControlPort + static_cast<uint32_t>(index), grab);
+    touch->touch(touch->handle, paramPort(index), grab);
 }
 
 bool Ui::hostHolds(int32_t index, float value) const {
@@ -129,19 +130,27 @@ bool Ui::hostHolds(int32_t index, float value) const {
 }
 
 void Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    if (format != kFloatProtocol || size != sizeof(float) || !buffer || port < kFirstControlPort ||
-        port - kFirstControlPort >= static_cast<uint32_t>(core::kNumParams)) {
+    const int32_t index = portParam(port);
+    if (format != kFloatProtocol || size != sizeof(float) || !buffer ||
+        (index < 0 && port != kProgramPort)) {
         return;
     }
-    const auto index = static_cast<int32_t>(port - kFirstControlPort);
     float value;
     std::memcpy(&value, buffer, sizeof value);
     if (std::isnan(value)) {
         return;
     }
-    value = clampToPort(ports[index], value);
     core::PerformerEffect& e = effect();
+    if (index < 0) {
+        // The program selector: the instance switches in its run, and the values it loads
+        // reach the host's ports from the idle; the UI's own object switches here.
+        if (!instance) {
+            e.setProgram(static_cast<int32_t>(clampToPort(programSelector, value)));
+        }
+        return;
+    }
     const float live = e.getParameter(index);
+    value = toRaw(ports[index], value, live);
     if (!hostHolds(index, live)) {
         return; // changed here since: written at the next idle, and the host follows
     }
@@ -172,8 +181,8 @@ int Ui::idle() {
             const bool held = instance && instance->portHolds(i, live);
             known[i] = live;
             if (!held) {
-                write(controller, kFirstControlPort + static_cast<uint32_t>(i), sizeof live,
-                      kFloatProtocol, &live);
+                const float shown = toPort(ports[i], live);
+                write(controller, paramPort(i), sizeof shown, kFloatProtocol, &shown);
             }
         }
         // A gesture still open stays held, though others ended since the last idle. Compared

@@ -90,6 +90,7 @@ private:
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     std::vector<ControlPort> ports;
+    ControlPort programSelector;
     const LV2UI_Touch* touch = nullptr;
     float known[core::kNumParams] = {}; // each port's value as last heard or written here
     // The gestures begun as counted at the last idle, and the ports the host was told are held.

@@ -22,7 +22,9 @@ constexpr const char* kStateProgramType = "urn:zabrin:state#Program";
 constexpr const char* kStateProgramName = "urn:zabrin:state#programName";
 constexpr const char* kStateProgramValues = "urn:zabrin:state#programValues";
 
-// Port 0 carries the MIDI out; parameter i is the control input port 1 + i.
+// Port 0 carries the MIDI out; the first version's parameters are the control input ports
+// from 1 on, the program selector follows them, and later parameters follow it
+// (lv2::paramPort, lv2::kProgramPort in lv2/PortTable.h).
 constexpr uint32_t kMidiOutPort = 0;
 constexpr uint32_t kFirstControlPort = 1;
 

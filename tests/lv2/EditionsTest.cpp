@@ -9,16 +9,20 @@
 #include "groups/KeyFunctions.h"
 #include "groups/ParamTable.h"
 #include "groups/QwertyGroup.h"
+#include "lv2/PortTable.h"
 #include "vst2/ModuleEntry.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +80,7 @@ struct Lv2Port {
     bool enumeration = false;
     bool notOnGui = false;
     bool connectionOptional = false;
+    std::string unit; // units:unit's URI; empty for none or a unit described in place
     std::map<float, std::string> points;
 };
 
@@ -111,6 +116,13 @@ Lv2Port readPort(const LilvPlugin* plugin, uint32_t index) {
     p.enumeration = has(std::string(kLv2) + "enumeration");
     p.notOnGui = has(std::string(kPortProps) + "notOnGUI");
     p.connectionOptional = has(std::string(kLv2) + "connectionOptional");
+    LilvNode* unitUri = lilv_new_uri(w, "http://lv2plug.in/ns/extensions/units#unit");
+    if (LilvNodes* units = lilv_port_get_value(plugin, port, unitUri)) {
+        const LilvNode* unit = lilv_nodes_get_first(units);
+        p.unit = lilv_node_is_uri(unit) ? lilv_node_as_uri(unit) : "";
+        lilv_nodes_free(units);
+    }
+    lilv_node_free(unitUri);
     if (LilvScalePoints* points = lilv_port_get_scale_points(plugin, port)) {
         LILV_FOREACH(scale_points, i, points) {
             const LilvScalePoint* point = lilv_scale_points_get(points, i);
@@ -136,8 +148,8 @@ protected:
 TEST_F(EditionsTest, BothEditionsDeclareEveryParameterOfTheTableOnce) {
     EXPECT_EQ(vst2.effect->numParams, groups::kParamCount);
     EXPECT_EQ(core::kNumParams, groups::kParamCount);
-    // Port 0 is the MIDI output; parameter i is port 1 + i.
-    EXPECT_EQ(lilv_plugin_get_num_ports(plugin()), static_cast<uint32_t>(groups::kParamCount) + 1);
+    // Port 0 is the MIDI output, then one port per parameter and the program selector.
+    EXPECT_EQ(lilv_plugin_get_num_ports(plugin()), static_cast<uint32_t>(groups::kParamCount) + 2);
 }
 
 TEST_F(EditionsTest, NamesLabelsRangesKindsAndDefaultsFollowTheTable) {
@@ -145,7 +157,8 @@ TEST_F(EditionsTest, NamesLabelsRangesKindsAndDefaultsFollowTheTable) {
     core::writeFactoryPresets(presets.get());
     for (int32_t i = 0; i < groups::kParamCount; ++i) {
         const groups::ParamInfo row = groups::paramInfo(i);
-        const Lv2Port port = readPort(plugin(), static_cast<uint32_t>(i) + 1);
+        const Lv2Port port = readPort(plugin(), lv2::paramPort(i));
+        const groups::RealView view = groups::realView(row);
         SCOPED_TRACE(std::string("parameter ") + std::to_string(i) + " " + row.symbol);
 
         // Names: the symbol and the words hosts show, the VST 2.x name and label.
@@ -166,12 +179,23 @@ TEST_F(EditionsTest, NamesLabelsRangesKindsAndDefaultsFollowTheTable) {
         }
         EXPECT_EQ(vst2.text(vst::effGetParamLabel, i), row.label);
 
-        // Ranges and kinds: the raw value both editions store.
-        EXPECT_EQ(port.minimum, row.minimum);
-        EXPECT_EQ(port.maximum, row.maximum);
+        // Ranges and kinds: VST 2.x stores the raw value; LV2 shows the table's view of it, and
+        // its bounds are what the raw bounds read as.
+        EXPECT_EQ(view.rawMinimum, row.minimum);
+        EXPECT_EQ(view.rawMaximum, row.maximum);
+        EXPECT_EQ(port.minimum, static_cast<float>(view.minimum));
+        EXPECT_EQ(port.maximum, static_cast<float>(view.maximum));
+        EXPECT_EQ(port.minimum, static_cast<float>(view.fromRaw(row.minimum)));
+        EXPECT_EQ(port.maximum, static_cast<float>(view.fromRaw(row.maximum)));
         EXPECT_EQ(port.toggled, row.kind == groups::ValueKind::kToggle);
-        EXPECT_EQ(port.integer,
-                  row.kind == groups::ValueKind::kInteger || row.kind == groups::ValueKind::kMenu);
+        EXPECT_EQ(port.integer, view.integer && row.kind != groups::ValueKind::kToggle);
+        EXPECT_EQ(port.integer, row.kind == groups::ValueKind::kInteger ||
+                                    row.kind == groups::ValueKind::kMenu ||
+                                    (row.reading != nullptr && row.reading->gain == nullptr))
+            << "whole numbers: notes, functions, menu entries and the readings' counts, not gains";
+        EXPECT_EQ(port.unit, view.unit
+                                 ? std::string("http://lv2plug.in/ns/extensions/units#") + view.unit
+                                 : std::string());
         EXPECT_EQ(port.enumeration, row.kind == groups::ValueKind::kMenu);
         EXPECT_EQ(port.notOnGui, row.editorOnly);
         EXPECT_EQ(port.connectionOptional, row.version > groups::kFirstVersion);
@@ -179,7 +203,7 @@ TEST_F(EditionsTest, NamesLabelsRangesKindsAndDefaultsFollowTheTable) {
         // Defaults: a new VST 2.x instance plays program 0, and so does a new LV2 instance;
         // every value program 0 does not set is the table's.
         const float vstValue = vst2.value(i);
-        EXPECT_EQ(port.defaultValue, vstValue);
+        EXPECT_EQ(port.defaultValue, static_cast<float>(view.fromRaw(vstValue)));
         EXPECT_EQ(vstValue, presets[0].values[i]);
         if (row.place.group != groups::GroupId::kQwerty ||
             row.kind != groups::ValueKind::kInteger) {
@@ -199,7 +223,7 @@ TEST_F(EditionsTest, NamesLabelsRangesKindsAndDefaultsFollowTheTable) {
 
 TEST_F(EditionsTest, KeyFunctionsReadTheSameInEveryEdition) {
     const int32_t qOfKeyA = core::assignmentParam(groups::kKeyA);
-    const Lv2Port port = readPort(plugin(), static_cast<uint32_t>(qOfKeyA) + 1);
+    const Lv2Port port = readPort(plugin(), lv2::paramPort(qOfKeyA));
     for (const groups::KeyFunction& f : groups::kKeyFunctions) {
         SCOPED_TRACE(f.label);
         // LV2 labels the code; the VST 2.x host reads the key's text as the parameter's name.
@@ -218,6 +242,74 @@ TEST_F(EditionsTest, KeyFunctionsReadTheSameInEveryEdition) {
                       groups::keyFunction(row.code)->keyText);
         }
     }
+}
+
+// Every value a person can type into a port of a whole number gives the raw value that the
+// engine reads as exactly that number, wherever in a step the host's figure falls; a gain
+// is never shortened; and a raw value that already reads as the port's value is kept, so
+// that the programs' and the VST 2.x edition's raw values pass through the ports untouched.
+TEST_F(EditionsTest, TypedValuesGiveRawValuesThatReadAsThemAndRawValuesSurvive) {
+    auto presets = std::make_unique<core::ProgramSlot[]>(core::kNumPrograms);
+    core::writeFactoryPresets(presets.get());
+    const std::vector<lv2::ControlPort> ports = lv2::controlPorts();
+    for (int32_t i = 0; i < groups::kParamCount; ++i) {
+        const groups::RealView& view = ports[i].view;
+        SCOPED_TRACE(ports[i].symbol);
+        if (view.integer && view.kind != groups::ValueKind::kToggle) {
+            for (auto v = static_cast<int64_t>(view.minimum);
+                 v <= static_cast<int64_t>(view.maximum); ++v) {
+                const auto whole = static_cast<double>(v);
+                const float raw = view.toRaw(whole);
+                ASSERT_GE(raw, view.rawMinimum);
+                ASSERT_LE(raw, view.rawMaximum);
+                ASSERT_EQ(view.fromRaw(raw), whole) << v;
+                if (view.reading) {
+                    ASSERT_EQ(groups::shownValue(*view.reading, raw), v) << "what the engine plays";
+                }
+                ASSERT_EQ(view.toRaw(whole + 0.4), raw) << v;
+                ASSERT_EQ(view.toRaw(whole - 0.4), raw) << v;
+            }
+        } else if (view.reading && view.reading->gain) {
+            for (double g = view.minimum; g <= view.maximum; g += 7.25) {
+                const float raw = view.toRaw(g);
+                ASSERT_GE(view.fromRaw(raw), g);
+                ASSERT_LT(view.fromRaw(raw), g + 1e-3);
+                if (raw > view.rawMinimum) {
+                    ASSERT_LT(view.fromRaw(std::nextafter(raw, 0.0f)), g)
+                        << "the first to reach it";
+                }
+            }
+        }
+        // Out of range, and no number at all.
+        EXPECT_EQ(view.toRaw(view.maximum + 1000.0), view.rawMaximum);
+        EXPECT_EQ(view.toRaw(view.minimum - 1000.0), view.rawMinimum);
+        EXPECT_EQ(view.toRaw(NAN), view.toRaw(view.minimum));
+        for (int32_t p = 0; p < core::kNumPrograms; ++p) {
+            const float raw = presets[p].values[i];
+            ASSERT_EQ(lv2::toRaw(ports[i], lv2::toPort(ports[i], raw), raw), raw) << p;
+        }
+    }
+    // The figures people type, as the engine reads them.
+    const auto port = [&](const char* symbol) -> const lv2::ControlPort& {
+        for (const lv2::ControlPort& p : ports) {
+            if (p.symbol == symbol) {
+                return p;
+            }
+        }
+        throw std::runtime_error(symbol);
+    };
+    EXPECT_EQ(groups::shownValue(groups::kTransposeReading, port("transpose").view.toRaw(12.0)),
+              12);
+    EXPECT_EQ(groups::shownValue(groups::kTransposeReading, port("transpose").view.toRaw(-7.0)),
+              -7);
+    EXPECT_EQ(groups::shownValue(groups::kVelocityReading, port("velocity").view.toRaw(64.0)), 64);
+    EXPECT_EQ(groups::shownValue(groups::kUserCcReading, port("user_cc").view.toRaw(74.0)), 74);
+    EXPECT_EQ(port("velocity").view.toRaw(127.0), 1.0f);
+    EXPECT_EQ(port("transpose").view.toRaw(0.0), 0.5f);
+    const lv2::ControlPort& on = port("keyboard_on");
+    EXPECT_EQ(on.view.toRaw(0.0), 0.0f);
+    EXPECT_EQ(on.view.toRaw(0.5), 1.0f) << "LV2: any value above zero is on";
+    EXPECT_EQ(on.view.fromRaw(0.5f), 0.0) << "the engine truncates a raw 0.5 to off";
 }
 
 #ifdef ZABRIN_APPENDED_TEST_PARAM
@@ -239,7 +331,7 @@ TEST_F(EditionsTest, AnAppendedParameterReachesEveryEdition) {
 
     // LV2: the next port, optional to connect, with its labels and default; the minor
     // version raised; every port before it where the released symbols pin it.
-    const Lv2Port port = readPort(plugin(), static_cast<uint32_t>(index) + 1);
+    const Lv2Port port = readPort(plugin(), lv2::paramPort(index));
     EXPECT_EQ(port.symbol, "appended_test");
     EXPECT_TRUE(port.connectionOptional);
     EXPECT_TRUE(port.enumeration);
@@ -249,7 +341,8 @@ TEST_F(EditionsTest, AnAppendedParameterReachesEveryEdition) {
     LilvNode* minorVersion = lilv_new_uri(w, (std::string(kLv2) + "minorVersion").c_str());
     LilvNode* minor = lilv_world_get(w, lilv_plugin_get_uri(plugin()), minorVersion, nullptr);
     ASSERT_NE(minor, nullptr);
-    EXPECT_EQ(lilv_node_as_int(minor), 2);
+    EXPECT_EQ(lilv_node_as_int(minor), 4)
+        << "the next even minor version after the first release's 2";
     lilv_node_free(minor);
     lilv_node_free(minorVersion);
     std::ifstream released(ZABRIN_PORT_SYMBOLS);
@@ -263,7 +356,7 @@ TEST_F(EditionsTest, AnAppendedParameterReachesEveryEdition) {
         EXPECT_EQ(lilv_node_as_string(lilv_port_get_symbol(plugin(), p)), line);
         ++portIndex;
     }
-    EXPECT_EQ(portIndex, static_cast<uint32_t>(index) + 1) << "the released ports, then the new";
+    EXPECT_EQ(portIndex, lv2::paramPort(index)) << "the released ports, then the new";
 }
 #endif
 

@@ -76,8 +76,8 @@ TEST_F(Lv2HostTest, KeyPressAndReleaseSendNoteOnAndOffAtFrameZero) {
 
 TEST_F(Lv2HostTest, PortsChangedByTheHostTakeEffectInThatRun) {
     // Velocity, transposition and a key's note, all set between two blocks.
-    host.control("velocity") = 0.5f;  // 63
-    host.control("transpose") = 0.6f; // +7
+    host.control("velocity") = 63.0f;
+    host.control("transpose") = 7.0f;
     host.control("key_a_note") = 62.0f;
     EXPECT_EQ(press(kEvdevA), std::vector<std::string>{"90 45 3F"});
     EXPECT_EQ(press(kEvdevA, false), std::vector<std::string>{"90 45 00"});
@@ -85,6 +85,40 @@ TEST_F(Lv2HostTest, PortsChangedByTheHostTakeEffectInThatRun) {
     host.control("keyboard_on") = 0.0f;
     xtest::key(kEvdevS, true);
     EXPECT_FALSE(xtest::waitFor([&] { return !host.run().empty(); }, 200));
+}
+
+// Each control set to a figure as a person types it into a host's generic controls: key A
+// (note 60 in "Single manual") then plays exactly what the figure says.
+TEST_F(Lv2HostTest, TypedValuesGiveExactlyTheMidiTheySay) {
+    struct Case {
+        const char* symbol;
+        float value;
+        std::vector<std::string> keyA; // what pressing A sends then
+    };
+    const Case cases[] = {
+        {"velocity", 100.0f, {"90 3C 64"}},  {"velocity", 1.0f, {"90 3C 01"}},
+        {"velocity", 64.4f, {"90 3C 40"}}, // a host's figure between whole numbers: the nearest
+        {"transpose", 12.0f, {"90 48 7F"}},  {"transpose", -12.0f, {"90 30 7F"}},
+        {"transpose", 11.6f, {"90 48 7F"}},  {"transpose", 36.0f, {"90 60 7F"}},
+        {"key_a_note", 62.0f, {"90 3E 7F"}}, {"key_a_note", -2.0f, {"B0 40 7F"}}, // "sustain"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.symbol) + " " + std::to_string(c.value));
+        const float before = host.control(c.symbol);
+        host.control(c.symbol) = c.value;
+        EXPECT_EQ(press(kEvdevA), c.keyA);
+        press(kEvdevA, false);
+        host.control(c.symbol) = before;
+    }
+    // A switch: off is 0, on any value above it.
+    host.control("keyboard_on") = 0.0f;
+    xtest::key(kEvdevA, true);
+    EXPECT_FALSE(xtest::waitFor([&] { return !host.run().empty(); }, 200));
+    xtest::key(kEvdevA, false);
+    host.run();
+    host.control("keyboard_on") = 0.5f;
+    EXPECT_EQ(press(kEvdevA), std::vector<std::string>{"90 3C 7F"});
+    press(kEvdevA, false);
 }
 
 TEST_F(Lv2HostTest, AKeyHeldThroughDeactivateStillEndsItsNote) {
@@ -106,6 +140,8 @@ TEST_F(Lv2HostTest, EventsThatDoNotFitTheOutputAreDroppedWhole) {
     EXPECT_EQ(events[0].bytes, "90 3C 7F");
     EXPECT_TRUE(host.run().empty()) << "what did not fit is not sent later";
 }
+
+int32_t savedCurrentProgram(const LilvHost::Properties& props);
 
 LilvState* factoryPreset(const std::string& label) {
     World& w = world();
@@ -133,28 +169,33 @@ TEST_F(Lv2HostTest, FactoryPresetsAreListedByNameAndSetTheirWholeProgram) {
         const char* label;
         std::vector<std::pair<const char*, float>> ports;
         const char* keyA; // what A plays then
+        int32_t program;  // the program the preset selects
     };
     const Case cases[] = {
         {"Double manual",
          {{"key_a_note", -1.0f}, {"key_z_note", 36.0f}, {"key_q_note", 59.0f}},
-         nullptr},
-        {"Semitones", {{"key_a_note", 65.0f}, {"key_space_note", 92.0f}}, "90 41 7F"},
-        {"Single manual", {{"key_a_note", 60.0f}, {"key_space_note", -2.0f}}, "90 3C 7F"},
+         nullptr,
+         1},
+        {"Semitones", {{"key_a_note", 65.0f}, {"key_space_note", 92.0f}}, "90 41 7F", 2},
+        {"Single manual", {{"key_a_note", 60.0f}, {"key_space_note", -2.0f}}, "90 3C 7F", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        host.control("velocity") = 0.25f; // every preset sets every port: this comes back
+        host.control("velocity") = 31.0f; // every preset sets every port: this comes back
         LilvState* preset = factoryPreset(c.label);
         ASSERT_NE(preset, nullptr);
         host.restore(preset);
         lilv_state_free(preset);
-        EXPECT_EQ(host.control("velocity"), 1.0f);
+        EXPECT_EQ(host.control("velocity"), 127.0f);
+        EXPECT_EQ(host.control("program"), static_cast<float>(c.program));
         for (const auto& [symbol, value] : c.ports) {
             EXPECT_EQ(host.control(symbol), value) << symbol;
         }
         if (c.keyA) {
             EXPECT_EQ(press(kEvdevA), std::vector<std::string>{c.keyA});
             press(kEvdevA, false);
+            // The state names the program the preset selected.
+            EXPECT_EQ(savedCurrentProgram(host.saveProperties()), c.program);
         } else {
             xtest::key(kEvdevA, true);
             EXPECT_FALSE(xtest::waitFor([&] { return !host.run().empty(); }, 200));
@@ -385,6 +426,48 @@ TEST_F(Lv2HostTest, ASessionSavedThroughLilvReopensAsSaved) {
     EXPECT_EQ(bytesOf(runUntilEvents(reopened)), std::vector<std::string>{"90 40 7F"});
     xtest::key(kEvdevA, false);
     EXPECT_EQ(bytesOf(runUntilEvents(reopened)), std::vector<std::string>{"90 40 00"});
+}
+
+// The program selector: each of the ten programs is reachable, switching keeps what was
+// changed in the program left, as a VST host's program switch does, and the state names the
+// program in use.
+TEST_F(Lv2HostTest, TheProgramSelectorReachesEveryProgram) {
+    LilvNode* symbol = lilv_new_string(world().world, "program");
+    const LilvPort* selector = lilv_plugin_get_port_by_symbol(world().plugin, symbol);
+    lilv_node_free(symbol);
+    ASSERT_NE(selector, nullptr);
+    LilvScalePoints* points = lilv_port_get_scale_points(world().plugin, selector);
+    ASSERT_NE(points, nullptr);
+    std::set<float> values;
+    std::set<std::string> labels;
+    LILV_FOREACH(scale_points, i, points) {
+        const LilvScalePoint* point = lilv_scale_points_get(points, i);
+        values.insert(lilv_node_as_float(lilv_scale_point_get_value(point)));
+        labels.insert(lilv_node_as_string(lilv_scale_point_get_label(point)));
+    }
+    lilv_scale_points_free(points);
+    EXPECT_EQ(values.size(), 10u);
+    EXPECT_EQ(labels.size(), 10u) << "each entry told apart";
+    EXPECT_EQ(labels.count("3 Semitones"), 1u);
+
+    host.control("velocity") = 100.0f; // a change to program 0
+    EXPECT_EQ(press(kEvdevA), std::vector<std::string>{"90 3C 64"});
+    press(kEvdevA, false);
+    host.control("program") = 2.0f; // "Semitones": A plays 65 at its own velocity
+    EXPECT_EQ(press(kEvdevA), std::vector<std::string>{"90 41 7F"});
+    press(kEvdevA, false);
+    LilvHost::Properties saved = host.saveProperties();
+    EXPECT_EQ(savedCurrentProgram(saved), 2);
+    EXPECT_EQ(static_cast<int>(savedProgram(saved, 0).values[kParamVelocity] * 127.0f), 100)
+        << "program 0 keeps its change";
+    host.control("program") = 0.0f;
+    EXPECT_EQ(press(kEvdevA), std::vector<std::string>{"90 3C 64"});
+    press(kEvdevA, false);
+    for (int p = 3; p < 10; ++p) {
+        host.control("program") = static_cast<float>(p);
+        host.run();
+        EXPECT_EQ(savedCurrentProgram(host.saveProperties()), p);
+    }
 }
 
 } // namespace

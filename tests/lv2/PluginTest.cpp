@@ -25,14 +25,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: Xlib defines names (Bool) that the LV2 headers use.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 
@@ -61,8 +67,9 @@ protected:
             controls.push_back(port.defaultValue);
         }
         for (uint32_t i = 0; i < kNumParams; ++i) {
-            descriptor->connect_port(handle, lv2::kFirstControlPort + i, &controls[i]);
+            descriptor->connect_port(handle, lv2::paramPort(static_cast<int32_t>(i)), &controls[i]);
         }
+        descriptor->connect_port(handle, lv2::kProgramPort, &program);
         descriptor->activate(handle);
         ASSERT_TRUE(run().empty());
     }
@@ -111,8 +118,65 @@ protected:
     const LV2_Descriptor* descriptor = nullptr;
     LV2_Handle handle = nullptr;
     std::vector<float> controls;
+    float program = 0.0f; // the program selector
     alignas(8) uint8_t sequence[kCapacity] = {};
 };
+
+// The mouse's figures typed into the ports: the user controller's number, and the
+// sensitivity as a gain in MIDI steps per screen width. With the gain set to the screen's
+// width in pixels each pixel of travel is one step: 50 pixels to the right send the user
+// controller 50. The poll that an editor's idle runs is run here in its place.
+TEST_F(PluginTest, TypedMouseFiguresGiveExactlyTheMidiTheySay) {
+    Display* display = xtest::display();
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const std::vector<lv2::ControlPort> ports = lv2::controlPorts();
+    const auto control = [&](const std::string& symbol) -> float& {
+        for (size_t i = 0; i < ports.size(); ++i) {
+            if (ports[i].symbol == symbol) {
+                return controls[i];
+            }
+        }
+        throw std::runtime_error(symbol);
+    };
+    control("mouse_on") = 1.0f;
+    control("left_x") = 9.0f; // "user"
+    control("left_y") = 0.0f; // "----"
+    control("user_cc") = 74.0f;
+    control("sensitivity") = static_cast<float>(width);
+    run();
+    XTestFakeMotionEvent(display, DefaultScreen(display), 200, 300, 0);
+    XSync(display, False);
+    xtest::button(1, true);
+    std::vector<std::string> sent;
+    const auto step = [&] {
+        plugin().performer().pollMouse();
+        for (const std::string& bytes : run()) {
+            sent.push_back(bytes);
+        }
+    };
+    ASSERT_TRUE(xtest::waitFor([&] {
+        step();
+        return !sent.empty();
+    })) << "the press is seen";
+    EXPECT_EQ(sent.back(), "B0 4A 00") << "no travel yet";
+    XTestFakeMotionEvent(display, DefaultScreen(display), 250, 300, 0);
+    XSync(display, False);
+    const bool moved = xtest::waitFor([&] {
+        step();
+        return sent.back() != "B0 4A 00";
+    });
+    xtest::button(1, false);
+    xtest::waitFor([&] {
+        step();
+        return sent.back() == "B0 4A 00";
+    });
+    ASSERT_TRUE(moved);
+    for (const std::string& bytes : sent) {
+        EXPECT_TRUE(bytes == "B0 4A 00" || bytes == "B0 4A 32")
+            << bytes << ": the user controller, at rest or at 50";
+    }
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "B0 4A 32"), sent.end());
+}
 
 TEST_F(PluginTest, MidiComposedOnOtherThreadsLeavesInTheNextRunInOrder) {
     std::thread interfaceThread([this] {
@@ -252,13 +316,19 @@ TEST_F(PluginTest, RunAllocatesNothing) {
     lv2_test::startCountingAllocations();
     descriptor->run(handle, 256);
     counts.push_back(lv2_test::stopCountingAllocations());
+    program = 2.0f; // a program switch
+    prepare();
+    lv2_test::startCountingAllocations();
+    descriptor->run(handle, 256);
+    counts.push_back(lv2_test::stopCountingAllocations());
+    EXPECT_EQ(plugin().performer().getProgram(), 2);
     plugin().performer().pianoNoteOn(60);
     prepare();
     lv2_test::startCountingAllocations();
     descriptor->run(handle, 256);
     counts.push_back(lv2_test::stopCountingAllocations());
     EXPECT_EQ(read().size(), 1u);
-    EXPECT_EQ(counts, (std::vector<size_t>{0, 0, 0}));
+    EXPECT_EQ(counts, (std::vector<size_t>{0, 0, 0, 0}));
 
     // The counter sees an allocation where there is one.
     lv2_test::startCountingAllocations();
@@ -302,7 +372,8 @@ TEST_F(PluginTest, RunMakesNoSystemCall) {
     action.sa_sigaction = onTrappedCall;
     action.sa_flags = SA_SIGINFO;
     ASSERT_EQ(sigaction(SIGSYS, &action, nullptr), 0);
-    // Keys idle, every port changed, MIDI queued by another thread, and a key's Note On and
+    // Keys idle, every port changed, a program switch, MIDI queued by another thread, and a
+    // key's Note On and
     // note-off, on an audio thread whose system calls trap; it runs blocks without pause
     // (a pause would be a system call) until told to stop.
     plugin().performer().pianoNoteOn(60);
@@ -323,6 +394,9 @@ TEST_F(PluginTest, RunMakesNoSystemCall) {
                 }
                 controls[kParamKeyboardOn] = 1.0f;
                 controls[kParamVelocity] = 1.0f;
+            }
+            if (block == 60) {
+                program = 2.0f; // a program switch, its values over the ports
             }
             prepare();
             descriptor->run(handle, 256);

@@ -452,7 +452,8 @@ TEST_P(UiHostTest, AKnobDragReachesATouchHostAsGrabValueRelease) {
             const unsigned long p = pixel(kMouseSwitchX, kMouseSwitchY);
             return p == kSwitchOff || p == kSwitchOn;
         }));
-        portEvent("sensitivity", 0.25f); // the host's value, away from where the drag ends
+        portEvent("sensitivity", 866.0f); // the host's value (a knob at a quarter), away from
+                                          // where the drag ends
         idle();
         host.heard.clear();
         Heard whileHeld;
@@ -522,7 +523,7 @@ TEST_P(UiInstanceTest, PianoPlaysThroughTheInstanceAndAppliedPortsAreNotEchoed) 
     ASSERT_NE(openUi(), nullptr);
     ASSERT_TRUE(shows(kMouseSwitchX, kMouseSwitchY, kSwitchOff));
     float& sensitivity = controls[port("sensitivity")];
-    sensitivity = sensitivity > 0.5f ? 0.25f : 0.75f;
+    sensitivity = sensitivity > 1700.0f ? 866.0f : 2533.0f; // a knob at 1/4 or 3/4
     run();
     idle();
     EXPECT_EQ(takeWrites(), std::vector<Write>{});

@@ -53,9 +53,10 @@ expect '^[[:space:]]+Name:[[:space:]]+Zabrin$'
 expect '^[[:space:]]+Author:[[:space:]]+Ovindu$'
 # The class by its URI: the label lv2info prints is whatever the installed bundles call the
 # class, and some relabel it (x42-plugins' manifest names lv2:MIDIPlugin "MIDI").
+# Read from a file: grep -q leaving a pipe early would fail sordi's write under pipefail.
+sordi "file://$bundle/zabrin.ttl" >zabrin.nt 2>/dev/null || fail "sordi cannot read zabrin.ttl"
 rdf_type='<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>'
-if ! sordi "file://$bundle/zabrin.ttl" 2>/dev/null |
-    grep -qF "<$uri> $rdf_type <http://lv2plug.in/ns/lv2core#MIDIPlugin> ."; then
+if ! grep -qF "<$uri> $rdf_type <http://lv2plug.in/ns/lv2core#MIDIPlugin> ." zabrin.nt; then
     fail "the plug-in is not typed lv2:MIDIPlugin"
 fi
 expect '^[[:space:]]+Single manual$'
@@ -95,9 +96,9 @@ if len(atom_out) != 1 or atom_out[0]["index"] != 0 or atom_out[0]["symbol"] != "
     problems.append(f"atom outputs: {atom_out}")
 if any("AudioPort" in p["types"] or "CVPort" in p["types"] for p in ports):
     problems.append("an audio or CV port")
-if len(controls) != 276 or len(ports) != 277:
-    problems.append(f"{len(controls)} control inputs of {len(ports)} ports, not 276 of 277")
-if [p["index"] for p in controls] != list(range(1, 277)):
+if len(controls) != 277 or len(ports) != 278:
+    problems.append(f"{len(controls)} control inputs of {len(ports)} ports, not 277 of 278")
+if [p["index"] for p in controls] != list(range(1, 278)):
     problems.append("control ports out of order")
 empty = [p["index"] for p in controls if not p["name"]]
 if empty:
@@ -108,7 +109,7 @@ if len(set(symbols)) != len(symbols):
 # Anchors of the parameter order: a group's first and last items.
 anchors = {1: "piano_upper_c0", 133: "piano_lower_b6", 134: "guide_left", 137: "velocity",
            152: "right_y", 153: "key_backtick_button", 214: "key_right_button",
-           215: "key_backtick_note", 244: "key_a_note", 276: "key_right_note"}
+           215: "key_backtick_note", 244: "key_a_note", 276: "key_right_note", 277: "program"}
 by_index = {p["index"]: p for p in ports}
 for index, symbol in anchors.items():
     got = by_index.get(index, {}).get("symbol")
@@ -130,11 +131,10 @@ PY
 
 # What lv2info leaves out: the atom port's event type, the menus' labelled entries and the
 # editor's features.
-sordi "file://$bundle/zabrin.ttl" >zabrin.nt 2>/dev/null || fail "sordi cannot read zabrin.ttl"
 grep -q '<http://lv2plug.in/ns/ext/atom#supports> <http://lv2plug.in/ns/ext/midi#MidiEvent>' \
     zabrin.nt || fail "the output port does not carry midi:MidiEvent"
 enumerations=$(grep -c '<http://lv2plug.in/ns/lv2core#portProperty> <http://lv2plug.in/ns/lv2core#enumeration>' zabrin.nt)
-((enumerations == 4)) || fail "$enumerations enumeration ports, not the 4 axis menus"
+((enumerations == 5)) || fail "$enumerations enumeration ports, not the 4 axis menus and the program"
 grep -q '<http://www.w3.org/2000/01/rdf-schema#label> "bend"' zabrin.nt ||
     fail "the axis menus have no labelled entries"
 # The editor's optional features as a host reads them: ui:touch among them (gestures).
@@ -143,6 +143,107 @@ grep -q '^<urn:zabrin:ui> <http://lv2plug.in/ns/lv2core#optionalFeature> <http:/
 # A host without the idle interface could not hear the editor's changes: it must not load it.
 grep -q '^<urn:zabrin:ui> <http://lv2plug.in/ns/lv2core#requiredFeature> <http://lv2plug.in/ns/extensions/ui#idleInterface>' \
     zabrin.nt || fail "the editor does not require ui:idleInterface"
+
+# The version and the description that hosts and lv2lint read, and each port's value as a
+# person reads it, from the triples (checked by URI, whatever the installed bundles label).
+python3 - zabrin.nt <<'PY' || failures=$((failures + 1))
+import re, sys
+from collections import defaultdict
+
+LV2, UNITS, DOAP, FOAF = ("http://lv2plug.in/ns/lv2core#", "http://lv2plug.in/ns/extensions/units#",
+                          "http://usefulinc.com/ns/doap#", "http://xmlns.com/foaf/0.1/")
+triples = defaultdict(list)
+term = r'(<[^>]*>|_:\S+|"(?:[^"\\]|\\.)*"(?:\^\^<[^>]*>)?)'
+for line in open(sys.argv[1], encoding="utf-8"):
+    m = re.match(rf"{term} {term} {term} \.$", line.strip())
+    if m:
+        triples[m.group(1)].append((m.group(2).strip("<>"), m.group(3)))
+
+def values(subject, predicate):
+    return [o for p, o in triples[subject] if p == predicate]
+
+def literal(o):
+    m = re.match(r'"(.*)"(?:\^\^<(.*)>)?$', o)
+    return (m.group(1), m.group(2)) if m else (None, None)
+
+problems = []
+plugin = "<urn:zabrin:plugin>"
+minor = [literal(o) for o in values(plugin, LV2 + "minorVersion")]
+if len(minor) != 1 or not minor[0][1].endswith("#integer") or int(minor[0][0]) < 2 or int(minor[0][0]) % 2:
+    problems.append(f"lv2:minorVersion {minor}: a release's is an even integer of at least 2")
+micro = [literal(o) for o in values(plugin, LV2 + "microVersion")]
+if len(micro) != 1 or int(micro[0][0]) % 2:
+    problems.append(f"lv2:microVersion {micro}: a release's is even")
+if f"<{LV2}isLive>" not in values(plugin, LV2 + "optionalFeature") + values(plugin, LV2 + "requiredFeature"):
+    problems.append("no lv2:isLive: the plug-in reads a live keyboard")
+if not any(o.startswith("<http") for o in values(plugin, DOAP + "license")):
+    problems.append("no doap:license URI")
+for who in (plugin, *values(plugin, LV2 + "project")):
+    names = [literal(n)[0] for m in values(who, DOAP + "maintainer") for n in values(m, FOAF + "name")]
+    if not names or not all(names):
+        problems.append(f"{who}: no doap:maintainer with a foaf:name")
+projects = values(plugin, LV2 + "project")
+if len(projects) != 1 or not values(projects[0], DOAP + "name"):
+    problems.append("no lv2:project with a doap:name")
+
+ports = {}
+for o in values(plugin, LV2 + "port"):
+    symbol = literal(values(o, LV2 + "symbol")[0])[0]
+    ports[symbol] = o
+def number(port, predicate):
+    text, datatype = literal(values(ports[port], LV2 + predicate)[0])
+    return float(text), datatype.rsplit("#", 1)[-1]
+def properties(port):
+    return {o.strip("<>").rsplit("#", 1)[-1] for o in values(ports[port], LV2 + "portProperty")}
+def unit(port):
+    found = values(ports[port], UNITS + "unit")
+    return found[0].strip("<>").replace(UNITS, "units:") if found else None
+
+# symbol: (minimum, maximum, default, whole numbers, unit)
+expected = {
+    "velocity": (0, 127, 127, True, None),
+    "transpose": (-36, 36, 0, True, "units:semitone12TET"),
+    "user_cc": (0, 127, 0, True, None),
+    "key_a_note": (-4, 127, 60, True, "units:midiNote"),
+    "left_x": (0, 9, 0, True, None),
+    "program": (0, 9, 0, True, None),
+}
+for symbol, (low, high, default, whole, want_unit) in expected.items():
+    got = tuple(number(symbol, p)[0] for p in ("minimum", "maximum", "default"))
+    if symbol == "key_a_note":
+        low = got[0] if got[0] <= -4 else low  # key functions are only ever appended below
+    if got != (low, high, default):
+        problems.append(f"{symbol}: range and default {got}, not {(low, high, default)}")
+    types = {number(symbol, p)[1] for p in ("minimum", "maximum", "default")}
+    if whole and ("integer" not in properties(symbol) or types != {"integer"}):
+        problems.append(f"{symbol}: not lv2:integer with integer bounds ({properties(symbol)}, {types})")
+    if unit(symbol) != want_unit:
+        problems.append(f"{symbol}: unit {unit(symbol)}, not {want_unit}")
+# The sensitivity: a gain in MIDI steps per screen width, (raw + 0.01) x 3333.
+sens = tuple(round(number("sensitivity", p)[0], 2) for p in ("minimum", "maximum", "default"))
+if sens != (33.33, 3366.33, 1699.83) or "integer" in properties("sensitivity"):
+    problems.append(f"sensitivity: {sens}, not the gain 33.33 to 3366.33, 1699.83 by default")
+gain = values(ports["sensitivity"], UNITS + "unit")
+if not gain or not any("steps per screen width" in o for o in values(gain[0], "http://www.w3.org/2000/01/rdf-schema#label")):
+    problems.append("sensitivity: no unit naming MIDI steps per screen width")
+# Toggles: lv2:toggled, 0 for false and 1 for true, written as integers.
+for symbol, default in (("keyboard_on", 1), ("mouse_on", 0), ("key_a_button", 0)):
+    if "toggled" not in properties(symbol) or number(symbol, "default") != (default, "integer"):
+        problems.append(f"{symbol}: not a toggle with default {default}")
+# The key notes' functions and the programs as labelled entries.
+labels = lambda symbol: {literal(l)[0] for p in values(ports[symbol], LV2 + "scalePoint")
+                         for l in values(p, "http://www.w3.org/2000/01/rdf-schema#label")}
+if not {"no note", "sustain", "octave down", "octave up"} <= labels("key_a_note"):
+    problems.append(f"key_a_note's functions: {labels('key_a_note')}")
+if len(labels("program")) != 10 or "3 Semitones" not in labels("program"):
+    problems.append(f"program entries: {labels('program')}")
+if "notAutomatic" in properties("program") or "enumeration" not in properties("program"):
+    problems.append("the program selector is not an automatable enumeration")
+for problem in problems:
+    print("check-bundle: FAIL:", problem)
+print(f"check-bundle: version, description and {len(expected) + 4} ports' values checked")
+sys.exit(1 if problems else 0)
+PY
 
 if ((failures)); then
     echo "check-bundle: $failures failure(s)"
