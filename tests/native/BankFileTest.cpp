@@ -265,34 +265,6 @@ TEST(BankFileTest, LoadsBanksOfVersionsWithFewerOrMoreParameters) {
     }
 }
 
-// Loaded mid-session, into programs the user has changed, a bank of a version with one
-// parameter fewer gives that parameter a new program's default, not the value it had; the
-// defaults are Zabrin's alone (another plug-in's are not known, and its values stay).
-TEST(BankFileTest, ABankLoadedMidSessionGivesWhatItLacksTheDefault) {
-    TestHost host;
-    vst::AEffect* effect = host.load();
-    ASSERT_NE(effect, nullptr);
-    bank::apply(knownBank(5), effect); // every parameter of every program changed
-    ASSERT_EQ(host.plugin().program(5).values[275], 5.275f);
-
-    bank::Bank shorter;
-    std::string error;
-    ASSERT_TRUE(bank::decode(bank::encode(knownBank(5, 275)), kZabr, 10, 276, shorter, error))
-        << error;
-    const std::vector<float> defaults = bank::newProgramDefaults(kZabr, 276);
-    ASSERT_EQ(defaults.size(), 276u);
-    bank::apply(shorter, effect, defaults);
-    for (int n : {0, 5, 9}) {
-        EXPECT_EQ(host.plugin().program(n).values[274], static_cast<float>(n) + 0.274f);
-        EXPECT_EQ(host.plugin().program(n).values[275], -1.0f)
-            << "program " << n << ": a key the bank does not know is assigned no note";
-    }
-
-    EXPECT_TRUE(bank::newProgramDefaults(vst::fourCharCode('A', 'B', 'C', 'D'), 276).empty());
-    EXPECT_EQ(bank::newProgramDefaults(kZabr, 300).size(), static_cast<size_t>(groups::kParamCount))
-        << "a later version's parameters beyond this build's table are not guessed";
-}
-
 TEST(BankFileTest, SavesThroughATemporaryFile) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zabrin-bank";
     std::filesystem::create_directories(dir);

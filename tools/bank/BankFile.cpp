@@ -1,7 +1,5 @@
 #include "BankFile.h"
 
-#include "groups/ParamTable.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +14,6 @@ constexpr int32_t kBankMagic = vst::fourCharCode('F', 'x', 'B', 'k');
 constexpr int32_t kProgramMagic = vst::fourCharCode('F', 'x', 'C', 'k');
 constexpr int32_t kBankVersion = 2; // 2 records the current program
 constexpr int32_t kProgramVersion = 1;
-constexpr int32_t kZabrinId = vst::fourCharCode('Z', 'A', 'B', 'R'); // the plug-in's unique ID
 constexpr size_t kProgramNameBytes = 28;
 constexpr size_t kBankHeaderBytes = 7 * 4 + 128;
 constexpr size_t kProgramHeaderBytes = 7 * 4 + kProgramNameBytes;
@@ -239,7 +236,7 @@ Bank capture(vst::AEffect* effect) {
     return bank;
 }
 
-void apply(const Bank& bank, vst::AEffect* effect, const std::vector<float>& defaults) {
+void apply(const Bank& bank, vst::AEffect* effect) {
     for (size_t n = 0; n < bank.programs.size(); ++n) {
         const Program& p = bank.programs[n];
         effect->dispatcher(effect, vst::effSetProgram, 0, static_cast<intptr_t>(n), nullptr, 0);
@@ -248,28 +245,10 @@ void apply(const Bank& bank, vst::AEffect* effect, const std::vector<float>& def
         for (size_t i = 0; i < p.values.size(); ++i) {
             effect->setParameter(effect, static_cast<int32_t>(i), p.values[i]);
         }
-        const size_t known = std::min(defaults.size(), static_cast<size_t>(effect->numParams));
-        for (size_t i = p.values.size(); i < known; ++i) {
-            effect->setParameter(effect, static_cast<int32_t>(i), defaults[i]);
-        }
     }
     // Selecting a program stores the live values into the one being left, also when it is
     // the same program: the last program's values are kept, and the bank's choice is current.
     effect->dispatcher(effect, vst::effSetProgram, 0, bank.currentProgram, nullptr, 0);
-}
-
-std::vector<float> newProgramDefaults(int32_t pluginId, int32_t numParams) {
-    std::vector<float> defaults;
-    if (pluginId != kZabrinId) {
-        return defaults;
-    }
-    // The table of this build knows the parameters up to its own count; a later version's
-    // beyond them keep the plug-in's values.
-    const int32_t known = std::min(numParams, groups::kParamCount);
-    for (int32_t i = 0; i < known; ++i) {
-        defaults.push_back(groups::paramDefault(i));
-    }
-    return defaults;
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {

@@ -46,15 +46,10 @@ bool decode(const std::vector<uint8_t>& bytes, int32_t pluginId, int32_t numProg
 Bank capture(vst::AEffect* effect);
 
 // Writes every program of `bank` into the plug-in through its program and parameter calls,
-// then selects the bank's current program. A parameter that a program lacks (the bank was
-// saved by a version with fewer parameters) takes `defaults[i]` where `defaults` has it, and
-// otherwise keeps the value that the plug-in's own program holds.
-void apply(const Bank& bank, vst::AEffect* effect, const std::vector<float>& defaults = {});
-
-// Zabrin's value of each of its first `numParams` parameters in a new program, for `apply`
-// to give the parameters that a bank of an earlier version lacks; empty for another plug-in,
-// whose defaults the host cannot know.
-std::vector<float> newProgramDefaults(int32_t pluginId, int32_t numParams);
+// then selects the bank's current program. A parameter that a program lacks keeps the value
+// that the plug-in's own program holds: in the instance the host loads its bank into at
+// start, the plug-in's default for it.
+void apply(const Bank& bank, vst::AEffect* effect);
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 // Writes to `path` + ".tmp", then renames it over `path`.

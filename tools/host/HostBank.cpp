@@ -21,7 +21,7 @@ BankLoad loadBank(const std::string& path, PluginInstance& plugin, std::string& 
         message = path + " refused: " + why + "; no program was changed";
         return BankLoad::kRefused;
     }
-    bank::apply(read, effect, bank::newProgramDefaults(effect->uniqueID, effect->numParams));
+    bank::apply(read, effect);
     message = "programs loaded from " + path;
     return BankLoad::kLoaded;
 }
