@@ -162,6 +162,7 @@ void PerformerEffect::setProgram(int32_t program) {
         item.group->onChange(item.local);
     }
     curProgram = program;
+    keyboard.resetPerformer(midi);
     if (!loadingInitialProgram) {
         followKeyboardLayout();
     }
@@ -236,6 +237,7 @@ void PerformerEffect::replacePrograms(const ProgramSlot* slots, int32_t current)
         programs[p] = slots[p];
     }
     curProgram = current;
+    keyboard.resetPerformer(midi); // a loaded state starts the performance anew
 }
 
 void PerformerEffect::process(float**, float**, int32_t) {}
@@ -245,12 +247,16 @@ void PerformerEffect::processReplacing(float**, float**, int32_t) {
     midi.deliverQueued();
     midi.clearVelocityOffset();
     mouse.step(panel, midi);
-    keyboard.scan(qwerty, panel, midi);
+    keyboard.scan(qwerty, panel, midi, mouse);
     midi.deliverBlock();
 }
 
 void PerformerEffect::pollMouse() {
     mouse.poll(panel, midi);
+}
+
+void PerformerEffect::panic() {
+    keyboard.requestPanic();
 }
 
 void PerformerEffect::endMousePresses() {
@@ -269,6 +275,7 @@ void PerformerEffect::suspend() {
 }
 
 void PerformerEffect::resume() {
+    keyboard.resetPerformer(midi);
     followKeyboardLayout();
     midi.start();
     wantEvents();

@@ -59,11 +59,12 @@ public:
     // What one audio callback can send at most, and so the size of its event block: the
     // whole queue (posts beyond kQueueCapacity are refused), the mouse (per button and axis,
     // the rest of a target the axis left, then the travel) and the 62 keys (a key changes
-    // state at most once per scan and sends at most one message for it; room is left for
-    // two). The mouse and keyboard engines check their shares at compile time. Should a
-    // callback ever send more, the rest follows in a second call, in order.
+    // state at most once per scan and sends at most one message for it, and a panic ends
+    // each key's note and sends three messages of its own). The mouse and keyboard engines check
+    // their shares at compile time. Should a callback ever send more, the rest follows in a second
+    // call, in order.
     static constexpr uint32_t kMouseMessagesPerBlock = 2 * 2 * 2;
-    static constexpr uint32_t kKeyMessagesPerBlock = 2 * 62;
+    static constexpr uint32_t kKeyMessagesPerBlock = 2 * 62 + 3;
     static constexpr uint32_t kBlockCapacity =
         kQueueCapacity + kMouseMessagesPerBlock + kKeyMessagesPerBlock;
 

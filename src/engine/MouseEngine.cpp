@@ -88,6 +88,18 @@ void MouseEngine::endPresses() {
     }
 }
 
+void MouseEngine::restNow(MidiOutput& midi, int32_t except) {
+    endPresses();
+    for (Driven& drove : driven) {
+        for (int32_t& target : drove.target) {
+            if (target >= 0 && target != except) {
+                midi.sendToTarget(target, 0.0, Path::kAudioThread);
+            }
+            target = kTargetNone;
+        }
+    }
+}
+
 void MouseEngine::step(const PanelGroup& panel, MidiOutput& midi) {
     const bool on = panel.mouseOn() != 0;
     const double sensitivity = panel.sensitivity();

@@ -83,11 +83,11 @@ TEST_F(GroupsTest, AssignmentValuesGiveTheirNoteTexts) {
         float value;
         const char* text;
     };
-    const Row rows[] = {{60.0f, "C3"},   {61.9f, "Db3"},  {0.0f, "C-2"},  {11.0f, "B-2"},
-                        {12.0f, "C-1"},  {23.0f, "B-1"},  {24.0f, "C0"},  {127.0f, "G8"},
-                        {128.0f, "Er"},  {-0.5f, "C-2"},  {-1.0f, ""},    {-2.0f, "sus"},
-                        {-3.0f, "oct-"}, {-4.0f, "oct+"}, {-5.0f, "err"}, {-1e30f, "err"},
-                        {1e30f, "Er"}};
+    const Row rows[] = {{60.0f, "C3"},   {61.9f, "Db3"},  {0.0f, "C-2"},    {11.0f, "B-2"},
+                        {12.0f, "C-1"},  {23.0f, "B-1"},  {24.0f, "C0"},    {127.0f, "G8"},
+                        {128.0f, "Er"},  {-0.5f, "C-2"},  {-1.0f, ""},      {-2.0f, "sus"},
+                        {-3.0f, "oct-"}, {-4.0f, "oct+"}, {-12.0f, "err"},  {-1e30f, "err"},
+                        {1e30f, "Er"},   {-5.0f, "soft"}, {-11.0f, "panic"}};
     // Each row in its own key's assignment; the switch rebuilds every text from the values.
     for (size_t k = 0; k < std::size(rows); ++k) {
         plugin().setParameter(core::kAssignmentFirst + static_cast<int32_t>(k), rows[k].value);
