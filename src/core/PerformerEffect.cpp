@@ -44,6 +44,7 @@ PerformerEffect::PerformerEffect(vst::HostCallback host)
         setFlag(vst::effFlagsIsSynth, true);
         setUniqueID(kPluginUniqueId);
     }
+    midi.follow(panel);
     initPresets();
     suspend();
     screenPixelsX = platform::screenWidth();

@@ -62,25 +62,33 @@ void KeyboardEngine::resetPerformer(MidiOutput& midi) {
     level.store(0, std::memory_order_relaxed);
     latchedOctaves.store(0, std::memory_order_relaxed);
     if (latchedSustain.exchange(0, std::memory_order_acq_rel) != 0) {
-        midi.sendToTarget(kTargetSustain, 0.0, Path::kQueued);
+        midi.sendToTarget(kTargetSustain, 0.0, Path::kQueued,
+                          sustainChannel.load(std::memory_order_relaxed));
     }
 }
 
 void KeyboardEngine::panic(MidiOutput& midi, MouseEngine& mouse) {
-    bool pedalDown = latchedSustain.exchange(0, std::memory_order_acq_rel) != 0;
+    // Bit c: the pedal is down on channel c (latched, or a sustain key held).
+    uint32_t pedals = 0;
+    if (latchedSustain.exchange(0, std::memory_order_acq_rel) != 0) {
+        pedals |= 1u << sustainChannel.load(std::memory_order_relaxed);
+    }
     for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
         // The key stays down, but its release has nothing left to answer: it plays again
         // only when pressed again.
         if (pressed[k] == Press::kNote) {
-            midi.sendNote(notes[k], 0, Path::kAudioThread);
+            midi.sendNote(notes[k], 0, Path::kAudioThread, channels[k]);
             pressed[k] = Press::kNothing;
         } else if (pressed[k] == Press::kSustain) {
-            pedalDown = true;
+            pedals |= 1u << channels[k];
             pressed[k] = Press::kNothing;
         }
     }
-    if (pedalDown) {
-        midi.sendToTarget(kTargetSustain, 0.0, Path::kAudioThread);
+    midi.endQueuedNotes(); // the on-screen piano's
+    for (int32_t c = 0; pedals != 0; ++c, pedals >>= 1) {
+        if (pedals & 1) {
+            midi.sendToTarget(kTargetSustain, 0.0, Path::kAudioThread, c);
+        }
     }
     midi.sendToTarget(kTargetPitchBend, 0.0, Path::kAudioThread);
     mouse.restNow(midi, kTargetPitchBend);
@@ -140,7 +148,8 @@ void KeyboardEngine::press(int key, int32_t assignment, QwertyGroup& keys, const
     pressed[key] = Press::kNothing;
     switch (assignment) {
     case groups::kAssignSustain:
-        midi.sendToTarget(kTargetSustain, 127.0, Path::kAudioThread);
+        channels[key] = midi.channel();
+        midi.sendToTarget(kTargetSustain, 127.0, Path::kAudioThread, channels[key]);
         pressed[key] = Press::kSustain;
         return;
     case groups::kAssignOctaveDown:
@@ -169,8 +178,13 @@ void KeyboardEngine::press(int key, int32_t assignment, QwertyGroup& keys, const
         return;
     }
     case groups::kAssignSustainLatch: {
+        // Released where it was latched; latched on the channel of the moment.
+        if (latchedSustain.load(std::memory_order_acquire) == 0) {
+            sustainChannel.store(midi.channel(), std::memory_order_relaxed);
+        }
         const bool latch = latchedSustain.fetch_xor(1, std::memory_order_acq_rel) == 0;
-        midi.sendToTarget(kTargetSustain, latch ? 127.0 : 0.0, Path::kAudioThread);
+        midi.sendToTarget(kTargetSustain, latch ? 127.0 : 0.0, Path::kAudioThread,
+                          sustainChannel.load(std::memory_order_relaxed));
         return;
     }
     case groups::kAssignPanic:
@@ -197,16 +211,17 @@ void KeyboardEngine::press(int key, int32_t assignment, QwertyGroup& keys, const
     keys.descriptor(QwertyGroup::assignmentItem(key))
         .pressedNote.store(note, std::memory_order_relaxed);
     pressed[key] = Press::kNote;
-    midi.sendNote(note, velocity, Path::kAudioThread);
+    channels[key] = midi.channel();
+    midi.sendNote(note, velocity, Path::kAudioThread, channels[key]);
 }
 
 void KeyboardEngine::release(int key, MidiOutput& midi) {
     switch (pressed[key]) {
     case Press::kNote:
-        midi.sendNote(notes[key], 0, Path::kAudioThread);
+        midi.sendNote(notes[key], 0, Path::kAudioThread, channels[key]);
         break;
     case Press::kSustain:
-        midi.sendToTarget(kTargetSustain, 0.0, Path::kAudioThread);
+        midi.sendToTarget(kTargetSustain, 0.0, Path::kAudioThread, channels[key]);
         break;
     case Press::kOctaveDown:
         down = 0;

@@ -95,6 +95,7 @@ private:
     std::atomic<int32_t> level{0};
     std::atomic<int32_t> latchedOctaves{0};
     std::atomic<int32_t> latchedSustain{0};
+    std::atomic<int32_t> sustainChannel{0}; // where the latched pedal went down
     std::atomic<bool> panicRequested{false};
     // Compact copies of what the scan reads on every callback, so that a scan touches a few
     // cache lines instead of 124 descriptors; the descriptors' `link` and `pressedNote` are
@@ -104,13 +105,16 @@ private:
     int32_t polledCodes[groups::QwertyGroup::kKeyCount] = {};
     int16_t states[groups::QwertyGroup::kKeyCount] = {};
     int32_t notes[groups::QwertyGroup::kKeyCount] = {};
+    // The channel of each key's note or pedal, which its release goes to.
+    int32_t channels[groups::QwertyGroup::kKeyCount] = {};
     Press pressed[groups::QwertyGroup::kKeyCount] = {};
 };
 
 // A scan sends at most one message per key (its state changes once at most); a panic adds a
 // Note Off per key at most, the pedal's release, the bend's centre and all notes off (the
 // rest of the mouse's targets is within the mouse's share: the step sent no travel to them
-// after it).
+// after it). The on-screen piano's notes that a panic ends (one, unless a host clicks
+// several) go beyond; more than the block holds would follow in a second call.
 static_assert(MidiOutput::kKeyMessagesPerBlock >= 2 * groups::QwertyGroup::kKeyCount + 3,
               "the event block holds every message of a key scan and a panic");
 

@@ -83,6 +83,7 @@ private:
     // axis (X, Y); kTargetNone where none. Audio thread only.
     struct Driven {
         int32_t target[2] = {kTargetNone, kTargetNone};
+        int32_t channel = 0; // of the travel values sent to them
     };
 
     // A button's state as the polls left it, read whole; `whole` is false when a poll ran

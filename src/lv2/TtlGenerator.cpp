@@ -45,11 +45,11 @@ constexpr int kFactoryPrograms = 3;
 // mark development versions), and the generator refuses to write a bundle that has a port
 // newer than the minor version covers.
 #ifndef ZABRIN_APPENDED_TEST_PARAM
-constexpr int kMinorVersion = 0;
-constexpr int32_t kMinorVersionCovers = groups::kFirstVersion;
+constexpr int kMinorVersion = 2; // the MIDI channel's port
+constexpr int32_t kMinorVersionCovers = groups::kChannelVersion;
 #else
-constexpr int kMinorVersion = 2; // the test build's appended parameter is of version 2
-constexpr int32_t kMinorVersionCovers = 2;
+constexpr int kMinorVersion = 4; // the test build's appended parameter is of version 3
+constexpr int32_t kMinorVersionCovers = 3;
 #endif
 static_assert(kMinorVersionCovers == groups::kPluginVersion,
               "a plug-in version that grows raises lv2:minorVersion with it");

@@ -34,14 +34,14 @@ TEST_F(GroupsTest, GlobalIndexMapsToGroupAndLocalIndex) {
     const Row rows[] = {
         {0, &p.pianoGroup(), 0},     {132, &p.pianoGroup(), 132},  {133, &p.panelGroup(), 0},
         {151, &p.panelGroup(), 18},  {152, &p.qwertyGroup(), 0},   {213, &p.qwertyGroup(), 61},
-        {214, &p.qwertyGroup(), 62}, {275, &p.qwertyGroup(), 123},
+        {214, &p.qwertyGroup(), 62}, {275, &p.qwertyGroup(), 123}, {276, &p.panelGroup(), 19},
     };
     for (const Row& r : rows) {
         core::GroupItem item = p.findGroup(r.index);
         EXPECT_EQ(item.group, r.group) << r.index;
         EXPECT_EQ(item.local, r.local) << r.index;
     }
-    for (int32_t outside : {276, 1000, -1}) {
+    for (int32_t outside : {277, 1000, -1}) {
         EXPECT_EQ(p.findGroup(outside).group, nullptr) << outside;
         EXPECT_EQ(p.parameterDescriptor(outside), nullptr) << outside;
     }
@@ -49,16 +49,16 @@ TEST_F(GroupsTest, GlobalIndexMapsToGroupAndLocalIndex) {
 
 TEST_F(GroupsTest, ParametersOutsideTheRangeReadZeroAndWriteNothing) {
     core::PerformerEffect& p = plugin();
-    p.setParameter(276, 5.0f);
+    p.setParameter(277, 5.0f);
     p.setParameter(-1, 5.0f);
-    EXPECT_EQ(p.getParameter(276), 0.0f);
+    EXPECT_EQ(p.getParameter(277), 0.0f);
     EXPECT_EQ(p.getParameter(-7), 0.0f);
     char text[64] = "stale";
     for (auto op :
          {&core::PerformerEffect::getParameterName, &core::PerformerEffect::getParameterLabel,
           &core::PerformerEffect::getParameterDisplay}) {
         std::strcpy(text, "stale");
-        (p.*op)(276, text);
+        (p.*op)(277, text);
         EXPECT_STREQ(text, "");
     }
     EXPECT_EQ(p.getParameter(275), -4.0f) << "neighbour untouched";

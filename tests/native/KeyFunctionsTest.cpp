@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kA = 0x41;     // key 29, C3 in "Single manual"
 constexpr int kS = 0x53;     // key 30, D3
+constexpr int kSpace = 0x20; // key 56, sustain in "Single manual"
 constexpr int kOne = 0x31;   // key 1, given a function by each test
 constexpr int kTwo = 0x32;   // key 2
 constexpr int kThree = 0x33; // key 3
@@ -220,6 +221,47 @@ TEST_F(KeyFunctionsTest, TheEditorsPanicActsWithTheKeyboardOff) {
     setNotified(core::kParamKeyboardOn, 1.0f);
     up(kA);
     EXPECT_TRUE(block().empty());
+}
+
+// Every message goes out on the panel's channel; what sounds when it changes ends where it
+// started: key notes, the pedal, the on-screen piano's note and the mouse's controller.
+TEST_F(KeyFunctionsTest, TheChannelCarriesEveryMessageAndWhatSoundsEndsWhereItStarted) {
+    setNotified(core::kParamMouseOn, 1.0f); // right Y: mod
+    headless::setCursor(400, 300);
+    down(platform::kVkRightButton);
+    plugin().pollMouse();
+    headless::setCursor(400, 290);
+    plugin().pollMouse();
+    down(kA);
+    down(kSpace);
+    plugin().pianoNoteOn(64);
+    EXPECT_EQ(block(), (Messages{"90 40 7F 00", "B0 01 10 00", "90 3C 7F 00", "B0 40 7F 00"}));
+
+    plugin().setParameter(core::kParamMidiChannel, 5.0f); // as a host automates it
+    up(kA);
+    up(kSpace);
+    EXPECT_EQ(block(), (Messages{"B0 01 00 00", "B4 01 10 00", "90 3C 00 00", "B0 40 00 00"}));
+    plugin().pianoNoteOff(64);
+    down(kS);
+    EXPECT_EQ(block(), (Messages{"90 40 00 00", "B4 01 10 00", "94 3E 7F 00"}));
+    plugin().pianoNoteOn(65);
+    plugin().panic();
+    EXPECT_EQ(block(), (Messages{"94 41 7F 00", "B4 01 10 00", "94 3E 00 00", "94 41 00 00",
+                                 "E4 00 40 00", "B4 01 00 00", "B4 7B 00 00"}));
+    plugin().pianoNoteOff(65);
+    EXPECT_EQ(block(), (Messages{"94 41 00 00"})) << "the piano's own note-off, still in place";
+}
+
+TEST_F(KeyFunctionsTest, TheChannelIsAWholeNumberFrom1To16) {
+    struct Row {
+        float value;
+        const char* noteOn;
+    };
+    for (Row r : {Row{1.0f, "90 3C 7F 00"}, Row{16.0f, "9F 3C 7F 00"}, Row{9.7f, "98 3C 7F 00"},
+                  Row{0.0f, "90 3C 7F 00"}, Row{17.0f, "9F 3C 7F 00"}, Row{-3.0f, "90 3C 7F 00"}}) {
+        setNotified(core::kParamMidiChannel, r.value);
+        EXPECT_EQ(playA(), r.noteOn) << r.value;
+    }
 }
 
 } // namespace

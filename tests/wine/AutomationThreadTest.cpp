@@ -34,7 +34,7 @@ namespace {
 // minute and a half on two cores, well inside CI's budget, so CI runs the full minute.
 constexpr std::chrono::seconds kSessionLength{60};
 
-constexpr int32_t kNumParams = 276;
+constexpr int32_t kNumParams = 277;
 constexpr int32_t kKeyboardOn = 142;
 constexpr int32_t kMouseOn = 143;
 constexpr int32_t kFirstAxisMenu = 148;   // 148-151
@@ -58,7 +58,7 @@ const float kHostileValues[] = {std::numeric_limits<float>::quiet_NaN(),
                                 -3.0f,
                                 -4.0f,
                                 127.5f};
-// Indices beyond the 276 parameters that such a host may use as well.
+// Indices beyond the 277 parameters that such a host may use as well.
 const int32_t kHostileIndices[] = {-1,
                                    kNumParams,
                                    kNumParams + 1,
