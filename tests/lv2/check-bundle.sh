@@ -54,8 +54,10 @@ expect '^[[:space:]]+Author:[[:space:]]+Ovindu$'
 # The class by its URI: the label lv2info prints is whatever the installed bundles call the
 # class, and some relabel it (x42-plugins' manifest names lv2:MIDIPlugin "MIDI").
 rdf_type='<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>'
-if ! sordi "file://$bundle/zabrin.ttl" 2>/dev/null |
-    grep -qF "<$uri> $rdf_type <http://lv2plug.in/ns/lv2core#MIDIPlugin> ."; then
+# Read whole before the search: grep -q stops at the first match, and sordi, still writing,
+# would then end on SIGPIPE and fail the pipeline.
+sordi "file://$bundle/zabrin.ttl" >triples.log 2>/dev/null
+if ! grep -qF "<$uri> $rdf_type <http://lv2plug.in/ns/lv2core#MIDIPlugin> ." triples.log; then
     fail "the plug-in is not typed lv2:MIDIPlugin"
 fi
 expect '^[[:space:]]+Single manual$'
