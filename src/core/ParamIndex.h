@@ -47,6 +47,7 @@ constexpr int32_t kParamLeftX = panelParam(engine::PanelGroup::kLeftX);
 constexpr int32_t kParamLeftY = panelParam(engine::PanelGroup::kLeftY);
 constexpr int32_t kParamRightX = panelParam(engine::PanelGroup::kRightX);
 constexpr int32_t kParamRightY = panelParam(engine::PanelGroup::kRightY);
+constexpr int32_t kParamMidiChannel = panelParam(engine::PanelGroup::kMidiChannel);
 
 // A computer key's on-screen button and its note assignment, by global index.
 constexpr int32_t keyParam(groups::Key key) {

@@ -24,6 +24,7 @@ static_assert(groups::QwertyGroup::kKeyCount <= 64, "one bit per key in `staleNo
 } // namespace
 
 PerformerEffect::PerformerEffect(engine::HostLink* host) : link(host), midi(host) {
+    midi.follow(panel);
     initPresets();
     suspend();
     screenPixelsX = platform::screenWidth();
@@ -134,6 +135,7 @@ void PerformerEffect::setProgram(int32_t program) {
         item.group->onChange(item.local);
     }
     curProgram = program;
+    keyboard.resetPerformer(midi);
     if (!loadingInitialProgram) {
         followKeyboardLayout();
     }
@@ -208,6 +210,7 @@ void PerformerEffect::replacePrograms(const ProgramSlot* slots, int32_t current)
         programs[p] = slots[p];
     }
     curProgram = current;
+    keyboard.resetPerformer(midi); // a loaded state starts the performance anew
 }
 
 void PerformerEffect::processReplacing(int32_t) {
@@ -215,12 +218,16 @@ void PerformerEffect::processReplacing(int32_t) {
     midi.deliverQueued();
     midi.clearVelocityOffset();
     mouse.step(panel, midi);
-    keyboard.scan(qwerty, panel, midi);
+    keyboard.scan(qwerty, panel, midi, mouse);
     midi.deliverBlock();
 }
 
 void PerformerEffect::pollMouse() {
     mouse.poll(panel, midi);
+}
+
+void PerformerEffect::panic() {
+    keyboard.requestPanic();
 }
 
 void PerformerEffect::endMousePresses() {
@@ -232,6 +239,7 @@ void PerformerEffect::suspend() {
 }
 
 void PerformerEffect::resume() {
+    keyboard.resetPerformer(midi);
     followKeyboardLayout();
     midi.start();
 }

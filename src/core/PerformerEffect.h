@@ -111,6 +111,8 @@ public:
     // Ends the presses of held mouse buttons: what they drive comes to rest in the next audio
     // callback, and nothing more is sent until the button has been seen up (editor close).
     void endMousePresses();
+    // Ends everything the plug-in sounds in the next audio callback (the editor's panic).
+    void panic();
 
     // Rebuilds the note texts after the host changed key assignments, and repaints those
     // keys in an open editor. Interface thread: the editor's idle and name requests.

@@ -4,6 +4,8 @@
 #include "groups/Truncate.h"
 #include "platform/Input.h"
 
+#include <iterator>
+
 namespace engine {
 
 using groups::QwertyGroup;
@@ -23,7 +25,81 @@ void KeyboardEngine::followCodes(const QwertyGroup& keys) {
     }
 }
 
-void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput& midi) {
+int32_t KeyboardEngine::steppedVelocity(int32_t velocity, bool louder) {
+    if (louder) {
+        for (const int32_t v : kVelocityLevels) {
+            if (v > velocity) {
+                return v;
+            }
+        }
+        return kVelocityLevels[std::size(kVelocityLevels) - 1];
+    }
+    for (size_t i = std::size(kVelocityLevels); i-- > 0;) {
+        if (kVelocityLevels[i] < velocity) {
+            return kVelocityLevels[i];
+        }
+    }
+    return kVelocityLevels[0];
+}
+
+int32_t KeyboardEngine::latchedNote(int32_t note, int32_t octaves) {
+    // From the latched shift back towards none, the first that keeps the note in range.
+    for (int32_t o = octaves; o != 0; o += o > 0 ? -1 : 1) {
+        const int64_t moved = static_cast<int64_t>(note) + int64_t{kOctave} * o;
+        if (moved >= 0 && moved <= 127) {
+            return static_cast<int32_t>(moved);
+        }
+    }
+    return note;
+}
+
+int32_t KeyboardEngine::keyVelocity(const PanelGroup& panel) const {
+    const int32_t stepped = velocityLevel();
+    return stepped != 0 ? stepped : panel.velocity();
+}
+
+void KeyboardEngine::resetPerformer(MidiOutput& midi) {
+    level.store(0, std::memory_order_relaxed);
+    latchedOctaves.store(0, std::memory_order_relaxed);
+    if (latchedSustain.exchange(0, std::memory_order_acq_rel) != 0) {
+        midi.sendToTarget(kTargetSustain, 0.0, Path::kQueued,
+                          sustainChannel.load(std::memory_order_relaxed));
+    }
+}
+
+void KeyboardEngine::panic(MidiOutput& midi, MouseEngine& mouse) {
+    // Bit c: the pedal is down on channel c (latched, or a sustain key held).
+    uint32_t pedals = 0;
+    if (latchedSustain.exchange(0, std::memory_order_acq_rel) != 0) {
+        pedals |= 1u << sustainChannel.load(std::memory_order_relaxed);
+    }
+    for (int k = 0; k < QwertyGroup::kKeyCount; ++k) {
+        // The key stays down, but its release has nothing left to answer: it plays again
+        // only when pressed again.
+        if (pressed[k] == Press::kNote) {
+            midi.sendNote(notes[k], 0, Path::kAudioThread, channels[k]);
+            pressed[k] = Press::kNothing;
+        } else if (pressed[k] == Press::kSustain) {
+            pedals |= 1u << channels[k];
+            pressed[k] = Press::kNothing;
+        }
+    }
+    midi.endQueuedNotes(); // the on-screen piano's
+    for (int32_t c = 0; pedals != 0; ++c, pedals >>= 1) {
+        if (pedals & 1) {
+            midi.sendToTarget(kTargetSustain, 0.0, Path::kAudioThread, c);
+        }
+    }
+    midi.sendToTarget(kTargetPitchBend, 0.0, Path::kAudioThread);
+    mouse.restNow(midi, kTargetPitchBend);
+    midi.sendToTarget(kTargetAllNotesOff, 0.0, Path::kAudioThread);
+}
+
+void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput& midi,
+                          MouseEngine& mouse) {
+    if (panicRequested.exchange(false, std::memory_order_acq_rel)) {
+        panic(midi, mouse);
+    }
     if (!panel.keyboardOn()) {
         return;
     }
@@ -58,7 +134,7 @@ void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput
             continue;
         }
         if (state != 0) {
-            press(k, groups::truncateToInt(value), keys, panel, midi);
+            press(k, groups::truncateToInt(value), keys, panel, midi, mouse);
         } else {
             release(k, midi);
         }
@@ -68,10 +144,12 @@ void KeyboardEngine::scan(QwertyGroup& keys, const PanelGroup& panel, MidiOutput
 }
 
 void KeyboardEngine::press(int key, int32_t assignment, QwertyGroup& keys, const PanelGroup& panel,
-                           MidiOutput& midi) {
+                           MidiOutput& midi, MouseEngine& mouse) {
+    pressed[key] = Press::kNothing;
     switch (assignment) {
     case groups::kAssignSustain:
-        midi.sendToTarget(kTargetSustain, 127.0, Path::kAudioThread);
+        channels[key] = midi.channel();
+        midi.sendToTarget(kTargetSustain, 127.0, Path::kAudioThread, channels[key]);
         pressed[key] = Press::kSustain;
         return;
     case groups::kAssignOctaveDown:
@@ -82,41 +160,77 @@ void KeyboardEngine::press(int key, int32_t assignment, QwertyGroup& keys, const
         up = kOctave;
         pressed[key] = Press::kOctaveUp;
         return;
+    case groups::kAssignSofter:
+    case groups::kAssignLouder:
+        level.store(steppedVelocity(keyVelocity(panel), assignment == groups::kAssignLouder),
+                    std::memory_order_relaxed);
+        return;
+    case groups::kAssignAccent:
+        ++accents;
+        pressed[key] = Press::kAccent;
+        return;
+    case groups::kAssignOctaveDownLatched:
+    case groups::kAssignOctaveUpLatched: {
+        const int32_t step = assignment == groups::kAssignOctaveUpLatched ? 1 : -1;
+        latchedOctaves.store(
+            groups::clampInt(latchedOctave() + step, -kMaxLatchedOctaves, kMaxLatchedOctaves),
+            std::memory_order_relaxed);
+        return;
+    }
+    case groups::kAssignSustainLatch: {
+        // Released where it was latched; latched on the channel of the moment.
+        if (latchedSustain.load(std::memory_order_acquire) == 0) {
+            sustainChannel.store(midi.channel(), std::memory_order_relaxed);
+        }
+        const bool latch = latchedSustain.fetch_xor(1, std::memory_order_acq_rel) == 0;
+        midi.sendToTarget(kTargetSustain, latch ? 127.0 : 0.0, Path::kAudioThread,
+                          sustainChannel.load(std::memory_order_relaxed));
+        return;
+    }
+    case groups::kAssignPanic:
+        panic(midi, mouse);
+        return;
     default:
         break;
     }
     if (assignment < 0) {
-        pressed[key] = Press::kNothing;
         return;
     }
-    int32_t velocity = panel.velocity();
-    if (const int32_t offset = midi.velocityOffset(); offset != 0) {
+    int32_t velocity = keyVelocity(panel);
+    if (accents > 0) {
+        velocity = kAccentVelocity;
+    } else if (const int32_t offset = midi.velocityOffset(); offset != 0) {
         velocity = groups::clampInt(groups::addSaturated(velocity, offset), 0, 127);
     }
     // Wrapping arithmetic: a saturated assignment from a hostile host must not overflow.
-    const auto note =
+    const auto shifted =
         static_cast<int32_t>(static_cast<uint32_t>(assignment) + static_cast<uint32_t>(up + down) +
                              static_cast<uint32_t>(panel.transpose()));
+    const int32_t note = latchedNote(shifted, latchedOctave());
     notes[key] = note;
     keys.descriptor(QwertyGroup::assignmentItem(key))
         .pressedNote.store(note, std::memory_order_relaxed);
     pressed[key] = Press::kNote;
-    midi.sendNote(note, velocity, Path::kAudioThread);
+    channels[key] = midi.channel();
+    midi.sendNote(note, velocity, Path::kAudioThread, channels[key]);
 }
 
 void KeyboardEngine::release(int key, MidiOutput& midi) {
     switch (pressed[key]) {
     case Press::kNote:
-        midi.sendNote(notes[key], 0, Path::kAudioThread);
+        midi.sendNote(notes[key], 0, Path::kAudioThread, channels[key]);
         break;
     case Press::kSustain:
-        midi.sendToTarget(kTargetSustain, 0.0, Path::kAudioThread);
+        midi.sendToTarget(kTargetSustain, 0.0, Path::kAudioThread, channels[key]);
         break;
     case Press::kOctaveDown:
         down = 0;
         break;
     case Press::kOctaveUp:
         up = 0;
+        break;
+    case Press::kAccent:
+        --accents;
         break;
     case Press::kNothing:
         break;

@@ -35,8 +35,13 @@ MidiMessage targetMessage(int32_t target, double value) {
     return {kControlChange, static_cast<uint8_t>(target & 0x7F), n};
 }
 
+MidiMessage onChannel(MidiMessage message, int32_t channel) {
+    message.status = static_cast<uint8_t>((message.status & 0xF0) | (channel & 0x0F));
+    return message;
+}
+
 bool isRest(MidiMessage m) {
-    switch (m.status) {
+    switch (m.status & 0xF0) {
     case kNoteOn:
     case kControlChange:
         return m.data2 == 0;
@@ -51,16 +56,31 @@ bool isRest(MidiMessage m) {
 
 MidiOutput::MidiOutput(HostLink* link) : host(link) {}
 
-bool MidiOutput::sendNote(int32_t note, int32_t velocity, Path path) {
-    return send(noteMessage(note, velocity), path);
+bool MidiOutput::sendNote(int32_t note, int32_t velocity, Path path, int32_t on) {
+    const MidiMessage message = noteMessage(note, velocity);
+    if (on == kPanelChannel) {
+        on = channel();
+        if (path == Path::kQueued) {
+            std::atomic<int8_t>& started = queuedNotes[message.data1];
+            if (message.data2 != 0) {
+                started.store(static_cast<int8_t>(on | kQueuedSounding), std::memory_order_relaxed);
+            } else {
+                on = started.fetch_and(static_cast<int8_t>(~kQueuedSounding),
+                                       std::memory_order_relaxed) &
+                     0x0F;
+            }
+        }
+    }
+    return send(onChannel(message, on), path);
 }
 
-bool MidiOutput::sendToTarget(int32_t target, double value, Path path) {
+bool MidiOutput::sendToTarget(int32_t target, double value, Path path, int32_t on) {
     if (target == kTargetVelocity) {
         offset.store(truncateToInt(value), std::memory_order_relaxed);
         return true;
     }
-    return send(targetMessage(target, value), path);
+    return send(onChannel(targetMessage(target, value), on == kPanelChannel ? channel() : on),
+                path);
 }
 
 bool MidiOutput::send(MidiMessage message, Path path) {
@@ -122,6 +142,19 @@ void MidiOutput::deliverQueued() {
         }
     }
     head.store(h, std::memory_order_release);
+}
+
+void MidiOutput::endQueuedNotes() {
+    for (int32_t note = 0; note < 128; ++note) {
+        int8_t started = queuedNotes[note].load(std::memory_order_relaxed);
+        // Its own note-off, should it still come, goes to the same channel again.
+        if ((started & kQueuedSounding) != 0 &&
+            queuedNotes[note].compare_exchange_strong(
+                started, static_cast<int8_t>(started & ~kQueuedSounding),
+                std::memory_order_relaxed)) {
+            sendNow(onChannel(noteMessage(note, 0), started & 0x0F));
+        }
+    }
 }
 
 void MidiOutput::start() {

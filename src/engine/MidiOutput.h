@@ -27,6 +27,7 @@
 
 #include "engine/HostLink.h"
 #include "engine/MidiTarget.h"
+#include "engine/PanelGroup.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +37,8 @@ namespace engine {
 
 // Note On on channel 1; velocity 0 is the note-off. Note and velocity keep their low 7 bits.
 MidiMessage noteMessage(int32_t note, int32_t velocity);
+// `message` on channel `channel` (0-15 for channels 1-16).
+MidiMessage onChannel(MidiMessage message, int32_t channel);
 
 // The message for a target other than kTargetVelocity: Channel Pressure, Pitch Bend or a
 // Control Change, with the value truncated toward zero and clamped to its range.
@@ -59,11 +62,12 @@ public:
     // What one audio callback can send at most, and so the size of its event block: the
     // whole queue (posts beyond kQueueCapacity are refused), the mouse (per button and axis,
     // the rest of a target the axis left, then the travel) and the 62 keys (a key changes
-    // state at most once per scan and sends at most one message for it; room is left for
-    // two). The mouse and keyboard engines check their shares at compile time. Should a
-    // callback ever send more, the rest follows in a second call, in order.
+    // state at most once per scan and sends at most one message for it, and a panic ends
+    // each key's note and sends three messages of its own). The mouse and keyboard engines check
+    // their shares at compile time. Should a callback ever send more, the rest follows in a second
+    // call, in order.
     static constexpr uint32_t kMouseMessagesPerBlock = 2 * 2 * 2;
-    static constexpr uint32_t kKeyMessagesPerBlock = 2 * 62;
+    static constexpr uint32_t kKeyMessagesPerBlock = 2 * 62 + 3;
     static constexpr uint32_t kBlockCapacity =
         kQueueCapacity + kMouseMessagesPerBlock + kKeyMessagesPerBlock;
 
@@ -73,15 +77,26 @@ public:
     MidiOutput(const MidiOutput&) = delete;
     MidiOutput& operator=(const MidiOutput&) = delete;
 
-    // Composers. True when the message joined the audio thread's block (kAudioThread; false
-    // without a host) or was queued (kQueued). kTargetVelocity sets `velocityOffset` and
-    // answers true without a message.
-    bool sendNote(int32_t note, int32_t velocity, Path path);
-    bool sendToTarget(int32_t target, double value, Path path);
+    // The channel of messages composed without one: the panel's (channel 1 before `follow`).
+    static constexpr int32_t kPanelChannel = -1;
+    void follow(const PanelGroup& panelGroup) { panel = &panelGroup; }
+    // 0-15; any thread.
+    int32_t channel() const { return panel ? panel->midiChannel() : 0; }
+
+    // Composers, on `channel` (0-15), or the panel's. True when the message joined the audio
+    // thread's block (kAudioThread; false without a host) or was queued (kQueued).
+    // kTargetVelocity sets `velocityOffset` and answers true without a message. A queued
+    // note-off on the panel's channel goes where the queued Note On of its note went (the
+    // on-screen piano's notes end where they started).
+    bool sendNote(int32_t note, int32_t velocity, Path path, int32_t channel = kPanelChannel);
+    bool sendToTarget(int32_t target, double value, Path path, int32_t channel = kPanelChannel);
 
     // Audio thread, at the start of each callback: puts every queued message in the block.
     // While suspended it takes nothing: the messages at rest wait for the resume.
     void deliverQueued();
+    // Audio thread, in a panic: a note-off for every note that another thread started on
+    // the panel's channel and has not ended, on its channel.
+    void endQueuedNotes();
     // Audio thread, at the end of each callback: hands the block to the host in one call, if
     // it holds anything. True when the host accepted it; false when it refused or there was
     // nothing to send.
@@ -104,6 +119,11 @@ private:
     };
 
     HostLink* host;
+    const PanelGroup* panel = nullptr;
+    // Per note: the channel of its last queued Note On (bits 0-3) and whether it sounds
+    // (kQueuedSounding); written by the posting threads, and by a panic.
+    static constexpr int8_t kQueuedSounding = 0x10;
+    std::atomic<int8_t> queuedNotes[128] = {};
     MidiMessage block[kBlockCapacity] = {}; // audio thread only
     int32_t blockSize = 0;
     std::atomic<int32_t> offset{0};

@@ -88,6 +88,18 @@ void MouseEngine::endPresses() {
     }
 }
 
+void MouseEngine::restNow(MidiOutput& midi, int32_t except) {
+    endPresses();
+    for (Driven& drove : driven) {
+        for (int32_t& target : drove.target) {
+            if (target >= 0 && target != except) {
+                midi.sendToTarget(target, 0.0, Path::kAudioThread, drove.channel);
+            }
+            target = kTargetNone;
+        }
+    }
+}
+
 void MouseEngine::step(const PanelGroup& panel, MidiOutput& midi) {
     const bool on = panel.mouseOn() != 0;
     const double sensitivity = panel.sensitivity();
@@ -118,8 +130,8 @@ void MouseEngine::stepButton(Button& button, Driven& drove, bool mouseOn, double
             const int32_t target = drove.target[a];
             // A poll that saw the release has sent zero to the axis's target already.
             const bool zeroedByPoll = state == kUp && target == now.zeroed[a];
-            if (target >= 0 && !zeroedByPoll) {
-                midi.sendToTarget(target, 0.0, Path::kAudioThread);
+            if (target >= 0 && (!zeroedByPoll || drove.channel != midi.channel())) {
+                midi.sendToTarget(target, 0.0, Path::kAudioThread, drove.channel);
             }
             drove.target[a] = kTargetNone;
         }
@@ -130,17 +142,20 @@ void MouseEngine::stepButton(Button& button, Driven& drove, bool mouseOn, double
     // Rightward and upward (towards smaller screen y) travel is positive.
     const double travel[2] = {static_cast<double>(at.x) - anchor.x,
                               static_cast<double>(anchor.y) - at.y};
+    const int32_t channel = midi.channel();
     for (int a = 0; a < 2; ++a) {
         const int32_t target = panel.axisTarget(axes[a]);
-        if (drove.target[a] >= 0 && drove.target[a] != target) {
-            // The axis moved to another target mid-press: the old one comes to rest first.
-            midi.sendToTarget(drove.target[a], 0.0, Path::kAudioThread);
+        if (drove.target[a] >= 0 && (drove.target[a] != target || drove.channel != channel)) {
+            // The axis moved to another target or channel mid-press: the old one comes to
+            // rest first.
+            midi.sendToTarget(drove.target[a], 0.0, Path::kAudioThread, drove.channel);
         }
         if (target >= 0) {
-            midi.sendToTarget(target, travel[a] * sensitivity, Path::kAudioThread);
+            midi.sendToTarget(target, travel[a] * sensitivity, Path::kAudioThread, channel);
         }
         drove.target[a] = target >= 0 ? target : kTargetNone;
     }
+    drove.channel = channel;
 }
 
 } // namespace engine

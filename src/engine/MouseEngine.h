@@ -10,7 +10,8 @@
 // mouse switched off) or when the axis's target changes while the button is held.
 //
 // Threads: poll runs on the editor's thread (idle) and on whichever thread sets an axis
-// menu on an open editor; endPresses on the editor's thread; step on the audio thread.
+// menu on an open editor; endPresses on the editor's thread; step and restNow on the audio
+// thread.
 // Every shared field is a 32-bit atomic. A poll stores a new press's anchor, then the
 // cursor, then the held flag; the audio thread reads them in the opposite order, so it
 // never pairs a new press with an older cursor or anchor. Polls are also counted as they
@@ -38,6 +39,10 @@ public:
     // Ends every press in progress: the audio thread brings its targets to rest, and the
     // button counts as up again only once a poll has seen it up.
     void endPresses();
+    // A panic's part: ends every press in progress as endPresses does, and brings at once
+    // every target this press drove to rest, but for `except` (which the caller rests
+    // itself). Audio thread.
+    void restNow(MidiOutput& midi, int32_t except);
 
     // A button's `held` state.
     enum Press : int32_t {
@@ -78,6 +83,7 @@ private:
     // axis (X, Y); kTargetNone where none. Audio thread only.
     struct Driven {
         int32_t target[2] = {kTargetNone, kTargetNone};
+        int32_t channel = 0; // of the travel values sent to them
     };
 
     // A button's state as the polls left it, read whole; `whole` is false when a poll ran

@@ -98,6 +98,9 @@ int32_t PanelGroup::onChange(int index) {
     case kRightY:
         store(targets[index - kLeftX], menuTarget(truncateToInt(v), userCc()));
         break;
+    case kMidiChannel:
+        store(channel, groups::clampInt(truncateToInt(v), 1, 16) - 1);
+        break;
     default:
         break;
     }

@@ -1,5 +1,6 @@
-// The control panel: 19 parameters (knobs, value displays, the two switches, the three
-// assignment buttons, the four mouse-axis menus and the two guide panels). `onChange` turns
+// The control panel: the first version's 19 parameters (knobs, value displays, the two
+// switches, the three assignment buttons, the four mouse-axis menus and the two guide
+// panels) and those appended since (the MIDI channel). `onChange` turns
 // the panel's values into the settings the engine reads on every audio callback. A stored
 // value is marked (`markChanged`) until its item is notified; the audio thread notifies the
 // items still marked at the start of its next callback (`applyMarked`), so host automation
@@ -58,6 +59,7 @@ public:
         kLeftY = 16,
         kRightX = 17,
         kRightY = 18,
+        kMidiChannel = 19,
     };
 
     // The axes, in the order of the four menus.
@@ -111,6 +113,8 @@ public:
     int32_t transpose() const { return semitones.load(std::memory_order_relaxed); }
     int32_t userCc() const { return controller.load(std::memory_order_relaxed); }
     int32_t axisTarget(int axis) const { return targets[axis].load(std::memory_order_relaxed); }
+    // The channel every message goes out on: 0-15 for channels 1-16.
+    int32_t midiChannel() const { return channel.load(std::memory_order_relaxed); }
     // MIDI value units per pixel of mouse travel: ("sens" + 0.01) x 3333 / screen width.
     double sensitivity() const;
     int32_t screenWidth() const { return screenPixels; }
@@ -123,6 +127,7 @@ private:
     std::atomic<int32_t> semitones{0};
     std::atomic<int32_t> controller{0};
     std::atomic<int32_t> targets[4] = {};
+    std::atomic<int32_t> channel{0};
     std::atomic<float> sensitivityKnob{0.0f}; // the "sens" value the sensitivity derives from
     std::atomic<uint32_t> marked{0};          // bit i: item i set since its last notification
 };

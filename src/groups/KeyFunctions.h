@@ -21,6 +21,13 @@ enum Assignment : int32_t {
     kAssignSustain = -2,
     kAssignOctaveDown = -3,
     kAssignOctaveUp = -4,
+    kAssignSofter = -5,
+    kAssignLouder = -6,
+    kAssignAccent = -7,
+    kAssignOctaveDownLatched = -8,
+    kAssignOctaveUpLatched = -9,
+    kAssignSustainLatch = -10,
+    kAssignPanic = -11,
 };
 
 struct KeyFunction {
@@ -36,6 +43,13 @@ inline constexpr KeyFunction kKeyFunctions[] = {
     {kAssignSustain, "sus", "sustain", "sustain pedal"},
     {kAssignOctaveDown, "oct-", "octave down", "octave down"},
     {kAssignOctaveUp, "oct+", "octave up", "octave up"},
+    {kAssignSofter, "soft", "softer", "velocity down a level"},
+    {kAssignLouder, "loud", "louder", "velocity up a level"},
+    {kAssignAccent, "acc", "accent", "accent (velocity 127)"},
+    {kAssignOctaveDownLatched, "oct<", "octave down, latched", "octave down, latched"},
+    {kAssignOctaveUpLatched, "oct>", "octave up, latched", "octave up, latched"},
+    {kAssignSustainLatch, "sus*", "sustain latch", "sustain latch"},
+    {kAssignPanic, "panic", "panic", "panic (all notes off)"},
 };
 
 constexpr int kKeyFunctionCount = static_cast<int>(std::size(kKeyFunctions));

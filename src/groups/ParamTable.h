@@ -35,10 +35,11 @@ namespace groups {
 // Plug-in versions, as the VST 2.x vendor version counts them. Each row names the version
 // that first had it; an edition whose format versions its ports (LV2) reads it.
 constexpr int32_t kFirstVersion = 1;
+constexpr int32_t kChannelVersion = 2; // the MIDI channel
 #ifndef ZABRIN_APPENDED_TEST_PARAM
-constexpr int32_t kPluginVersion = 1;
+constexpr int32_t kPluginVersion = 2;
 #else
-constexpr int32_t kPluginVersion = 2; // the test build's appended parameter is a later one's
+constexpr int32_t kPluginVersion = 3; // the test build's appended parameter is a later one's
 #endif
 
 // How the raw value reads: a knob's 0-1 fraction, an on/off switch (0 or 1), whole numbers
@@ -206,11 +207,13 @@ inline constexpr PanelParam kPanelParams[] = {
     {"right_y", "rightY", "", "Right button Y axis", kKindMenu, ValueKind::kMenu,
      0.0f, kAxisMenuEntryCount - 1.0f, 2.0f, kAxisMenuLabels, kAxisMenuEntryCount, nullptr,
      kAssignNone, false, kFirstVersion, {528, 38, 20, 10}},
+    {"midi_channel", "channel", "", "MIDI channel", kKindNone, ValueKind::kInteger,
+     1.0f, 16.0f, 1.0f, nullptr, 0, nullptr, kAssignNone, false, kChannelVersion, {0, 0, 0, 0}},
 #ifdef ZABRIN_APPENDED_TEST_PARAM
     // The test build (CMake option ZABRIN_APPENDED_TEST_PARAM) appends one parameter of a
     // later version here, as a new one is appended, to show every edition taking it.
     {"appended_test", "test", "", "Appended test menu", kKindNone, ValueKind::kMenu,
-     0.0f, 1.0f, 1.0f, kAppendedTestLabels, 2, nullptr, kAssignNone, false, 2, {0, 0, 0, 0}},
+     0.0f, 1.0f, 1.0f, kAppendedTestLabels, 2, nullptr, kAssignNone, false, 3, {0, 0, 0, 0}},
 #endif
 };
 // clang-format on

@@ -53,11 +53,11 @@ constexpr int kFactoryPrograms = 3;
 // raises kPluginVersion and both constants here; the build stops until they agree, and the
 // generator refuses to write a bundle that has a port newer than the minor version covers.
 #ifndef ZABRIN_APPENDED_TEST_PARAM
-constexpr int kMinorVersion = 2;
-constexpr int32_t kMinorVersionCovers = groups::kFirstVersion;
+constexpr int kMinorVersion = 4; // the MIDI channel's port
+constexpr int32_t kMinorVersionCovers = groups::kChannelVersion;
 #else
-constexpr int kMinorVersion = 4; // the test build's appended parameter is of version 2
-constexpr int32_t kMinorVersionCovers = 2;
+constexpr int kMinorVersion = 6; // the test build's appended parameter is of version 3
+constexpr int32_t kMinorVersionCovers = 3;
 #endif
 static_assert(kMinorVersion == 2 * kMinorVersionCovers,
               "a release's minor version is even and at least 2: twice the plug-in version");

@@ -1,6 +1,6 @@
 // The record a host gets from the plug-in's entry, checked alike wherever the tests load the
 // plug-in (natively, as zabrin.so, as zabrin.dll under Wine): a VST 2.x synth without audio,
-// with an editor, 10 programs of 276 parameters, 'ZABR' version 1.
+// with an editor, 10 programs of 277 parameters, 'ZABR' version 1.
 #pragma once
 
 #include "vst2/VstAbi.h"
@@ -13,7 +13,7 @@ inline void expectDeclaredRecord(const vst::AEffect* e) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->magic, vst::fourCharCode('V', 's', 't', 'P'));
     EXPECT_EQ(e->numPrograms, 10);
-    EXPECT_EQ(e->numParams, 276);
+    EXPECT_EQ(e->numParams, 277);
     EXPECT_EQ(e->numInputs, 0);
     EXPECT_EQ(e->numOutputs, 0);
     EXPECT_EQ(e->uniqueID, 0x5A414252); // 'ZABR'

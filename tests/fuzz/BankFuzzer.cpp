@@ -9,7 +9,7 @@
 // size field of 0, bytes after a name's terminator, the reserved bytes and a current program
 // out of range are all read and written anew.
 //
-// Each input is read twice: for the plug-in's own shape (its ID, 10 programs of 276
+// Each input is read twice: for the plug-in's own shape (its ID, 10 programs of 277
 // values), as the host asks, and for the shape the file's header claims, so that banks of
 // other shapes are explored too, and the counts a broken plug-in may declare (negative
 // ones among them), since the host asks for what the plug-in's record says. Any crash, sanitizer

@@ -312,15 +312,32 @@ TEST_F(EditionsTest, TypedValuesGiveRawValuesThatReadAsThemAndRawValuesSurvive) 
     EXPECT_EQ(on.view.fromRaw(0.5f), 0.0) << "the engine truncates a raw 0.5 to off";
 }
 
+// The MIDI channel came after the first version: its port is the first one a host that
+// saved a session with the first version does not connect.
+TEST_F(EditionsTest, TheMidiChannelIsAnOptionalWholeNumberFrom1To16) {
+    const Lv2Port port = readPort(plugin(), lv2::paramPort(core::kParamMidiChannel));
+    EXPECT_EQ(core::kParamMidiChannel, 276) << "after the first version's 276 parameters";
+    EXPECT_EQ(port.symbol, "midi_channel");
+    EXPECT_EQ(port.name, "MIDI channel");
+    EXPECT_TRUE(port.integer);
+    EXPECT_EQ(port.minimum, 1.0f);
+    EXPECT_EQ(port.maximum, 16.0f);
+    EXPECT_EQ(port.defaultValue, 1.0f);
+    EXPECT_TRUE(port.connectionOptional);
+    EXPECT_FALSE(readPort(plugin(), lv2::paramPort(core::kParamMidiChannel - 1)).connectionOptional);
+    EXPECT_EQ(vst2.text(vst::effGetParamName, core::kParamMidiChannel), "channel");
+    EXPECT_EQ(vst2.value(core::kParamMidiChannel), 1.0f);
+}
+
 #ifdef ZABRIN_APPENDED_TEST_PARAM
 // The test build appends one parameter of a later version to the table and changes nothing
 // else: every edition takes it where the first version's parameters end.
 TEST_F(EditionsTest, AnAppendedParameterReachesEveryEdition) {
     const int32_t index = groups::kParamCount - 1;
-    ASSERT_EQ(index, 276) << "appended after the first version's 276 parameters";
+    ASSERT_EQ(index, 277) << "appended after the 277 parameters of version 2";
 
     // VST 2.x: declared, named, and held by each program with the table's default.
-    EXPECT_EQ(vst2.effect->numParams, 277);
+    EXPECT_EQ(vst2.effect->numParams, 278);
     EXPECT_EQ(vst2.text(vst::effGetParamName, index), "test");
     EXPECT_EQ(vst2.value(index), 1.0f);
     vst2.set(index, 0.0f);
@@ -341,8 +358,8 @@ TEST_F(EditionsTest, AnAppendedParameterReachesEveryEdition) {
     LilvNode* minorVersion = lilv_new_uri(w, (std::string(kLv2) + "minorVersion").c_str());
     LilvNode* minor = lilv_world_get(w, lilv_plugin_get_uri(plugin()), minorVersion, nullptr);
     ASSERT_NE(minor, nullptr);
-    EXPECT_EQ(lilv_node_as_int(minor), 4)
-        << "the next even minor version after the first release's 2";
+    EXPECT_EQ(lilv_node_as_int(minor), 6)
+        << "the next even minor version after the MIDI channel's 4";
     lilv_node_free(minor);
     lilv_node_free(minorVersion);
     std::ifstream released(ZABRIN_PORT_SYMBOLS);

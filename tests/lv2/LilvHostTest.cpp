@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kEvdevA = 30; // the place of A: note 60 in "Single manual"
 constexpr int kEvdevS = 31; // S: note 62
-constexpr int kNumParams = 276;
+constexpr int kNumParams = 277;
 constexpr int kParamVelocity = 136;
 constexpr int kParamKeyA = 243; // key A's note
 
@@ -334,15 +334,16 @@ TEST_F(Lv2HostTest, RestoredStateIsClampedIntoRangeAndLaterVersionsLoadWhatTheyK
 TEST_F(Lv2HostTest, ProgramsOfVersionsWithFewerOrMoreParametersLoadWhatTheyHold) {
     const std::vector<float> semitones = savedProgram(host.saveProperties(), 2).values;
     ASSERT_EQ(semitones.size(), static_cast<size_t>(kNumParams));
-    ASSERT_EQ(semitones[kNumParams - 1], 97.0f);
+    ASSERT_EQ(semitones[kNumParams - 2], 97.0f); // the right arrow's note
     for (int count : {kNumParams - 1, kNumParams + 1}) {
         SCOPED_TRACE(std::to_string(count) + " values");
         ProgramAtom before;
-        before.values[kNumParams - 1] = 70.0f;
+        before.values[kNumParams - 1] = 5.0f; // the last parameter, the MIDI channel
         ASSERT_EQ(host.restoreProperties({{kState + "program4", before.make()}}), 0);
         ProgramAtom stored;
         stored.name = "Stored";
         stored.values = semitones;
+        stored.values[kNumParams - 1] = 9.0f;
         stored.values.resize(static_cast<size_t>(count), 0.5f);
         ASSERT_EQ(host.restoreProperties({{kState + "program4", stored.make()}}), 0);
         const SavedProgram program = savedProgram(host.saveProperties(), 4);
@@ -351,8 +352,8 @@ TEST_F(Lv2HostTest, ProgramsOfVersionsWithFewerOrMoreParametersLoadWhatTheyHold)
         for (int i = 0; i < kNumParams - 1; ++i) {
             ASSERT_EQ(program.values[i], semitones[i]) << i;
         }
-        EXPECT_EQ(program.values[kNumParams - 1], count < kNumParams ? -1.0f : 97.0f)
-            << "a parameter the program lacks holds a new program's default: no key assigned";
+        EXPECT_EQ(program.values[kNumParams - 1], count < kNumParams ? 1.0f : 9.0f)
+            << "a parameter the program lacks holds a new program's default: channel 1";
     }
 }
 

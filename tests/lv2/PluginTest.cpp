@@ -46,7 +46,7 @@ namespace {
 
 using lv2_test::UridMap;
 
-constexpr int kNumParams = 276;
+constexpr int kNumParams = 277;
 constexpr uint32_t kCapacity = 4096;
 // Parameters by index.
 constexpr int kParamVelocity = 136;

@@ -96,9 +96,9 @@ if len(atom_out) != 1 or atom_out[0]["index"] != 0 or atom_out[0]["symbol"] != "
     problems.append(f"atom outputs: {atom_out}")
 if any("AudioPort" in p["types"] or "CVPort" in p["types"] for p in ports):
     problems.append("an audio or CV port")
-if len(controls) != 277 or len(ports) != 278:
-    problems.append(f"{len(controls)} control inputs of {len(ports)} ports, not 277 of 278")
-if [p["index"] for p in controls] != list(range(1, 278)):
+if len(controls) != 278 or len(ports) != 279:
+    problems.append(f"{len(controls)} control inputs of {len(ports)} ports, not 278 of 279")
+if [p["index"] for p in controls] != list(range(1, 279)):
     problems.append("control ports out of order")
 empty = [p["index"] for p in controls if not p["name"]]
 if empty:
@@ -109,7 +109,8 @@ if len(set(symbols)) != len(symbols):
 # Anchors of the parameter order: a group's first and last items.
 anchors = {1: "piano_upper_c0", 133: "piano_lower_b6", 134: "guide_left", 137: "velocity",
            152: "right_y", 153: "key_backtick_button", 214: "key_right_button",
-           215: "key_backtick_note", 244: "key_a_note", 276: "key_right_note", 277: "program"}
+           215: "key_backtick_note", 244: "key_a_note", 276: "key_right_note", 277: "program",
+           278: "midi_channel"}
 by_index = {p["index"]: p for p in ports}
 for index, symbol in anchors.items():
     got = by_index.get(index, {}).get("symbol")

@@ -14,7 +14,11 @@ using namespace testing_host;
 
 namespace {
 
-// A golden bank built by hand, field by field, for 10 programs of 276 values.
+// This version's parameters per program; a bank of 276 is the first version's.
+constexpr int kParams = 277;
+constexpr size_t kProgramBytes = 56 + 4 * kParams; // one program: header, name, values
+
+// A golden bank built by hand, field by field, for 10 programs of kParams values.
 std::vector<uint8_t> goldenBank(int32_t current) {
     std::vector<uint8_t> b;
     auto i32 = [&](uint32_t v) {
@@ -28,7 +32,7 @@ std::vector<uint8_t> goldenBank(int32_t current) {
         }
     };
     chars("CcnK");
-    i32(156 - 8 + 10 * (56 + 4 * 276));
+    i32(156 - 8 + 10 * (56 + 4 * kParams));
     chars("FxBk");
     i32(2);
     chars("ZABR");
@@ -38,16 +42,16 @@ std::vector<uint8_t> goldenBank(int32_t current) {
     b.insert(b.end(), 124, 0);
     for (int n = 0; n < 10; ++n) {
         chars("CcnK");
-        i32(56 + 4 * 276 - 8);
+        i32(56 + 4 * kParams - 8);
         chars("FxCk");
         i32(1);
         chars("ZABR");
         i32(1);
-        i32(276);
+        i32(kParams);
         char name[28] = {};
         std::snprintf(name, sizeof name, "program %d", n);
         b.insert(b.end(), name, name + 28);
-        for (int i = 0; i < 276; ++i) {
+        for (int i = 0; i < kParams; ++i) {
             float v = static_cast<float>(n) + static_cast<float>(i) / 1000.0f;
             uint32_t bits;
             std::memcpy(&bits, &v, 4);
@@ -57,7 +61,7 @@ std::vector<uint8_t> goldenBank(int32_t current) {
     return b;
 }
 
-bank::Bank knownBank(int32_t current, int params = 276) {
+bank::Bank knownBank(int32_t current, int params = kParams) {
     bank::Bank k;
     k.pluginId = vst::fourCharCode('Z', 'A', 'B', 'R');
     k.pluginVersion = 1;
@@ -85,7 +89,7 @@ TEST(BankFileTest, RoundTripThroughThePlugin) {
     ASSERT_NE(effect, nullptr);
     bank::Bank read;
     std::string error;
-    ASSERT_TRUE(bank::decode(goldenBank(4), kZabr, 10, 276, read, error)) << error;
+    ASSERT_TRUE(bank::decode(goldenBank(4), kZabr, 10, kParams, read, error)) << error;
     bank::apply(read, effect);
     EXPECT_EQ(host.dispatch(vst::effGetProgram), 4);
     EXPECT_EQ(host.plugin().getParameter(7), 4.007f);
@@ -101,7 +105,7 @@ TEST(BankFileTest, TakesABankWhoseSizeFieldIsZero) {
     std::fill(unsized.begin() + 4, unsized.begin() + 8, 0);
     bank::Bank read;
     std::string error;
-    ASSERT_TRUE(bank::decode(unsized, kZabr, 10, 276, read, error)) << error;
+    ASSERT_TRUE(bank::decode(unsized, kZabr, 10, kParams, read, error)) << error;
     EXPECT_EQ(bank::encode(read), goldenBank(2)) << "read as the same bank, written sized";
 }
 
@@ -120,13 +124,13 @@ TEST(BankFileTest, ReadsANameFieldAsANameItCanWriteBack) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> file = goldenBank(0);
-        std::memcpy(&file[156 + 1160 * 5 + 28], c.field.data(), 28);
+        std::memcpy(&file[156 + kProgramBytes * 5 + 28], c.field.data(), 28);
         bank::Bank read;
         std::string error;
-        ASSERT_TRUE(bank::decode(file, kZabr, 10, 276, read, error)) << c.what << ": " << error;
+        ASSERT_TRUE(bank::decode(file, kZabr, 10, kParams, read, error)) << c.what << ": " << error;
         EXPECT_EQ(read.programs[5].name, c.name) << c.what;
         bank::Bank again;
-        ASSERT_TRUE(bank::decode(bank::encode(read), kZabr, 10, 276, again, error)) << c.what;
+        ASSERT_TRUE(bank::decode(bank::encode(read), kZabr, 10, kParams, again, error)) << c.what;
         EXPECT_EQ(again.programs[5].name, read.programs[5].name) << c.what << ": written back";
     }
 }
@@ -156,9 +160,9 @@ TEST(BankFileTest, RefusesBadFilesAndChangesNothing) {
     cases.push_back({"wrong bank magic", patched(8, "FPCh")});
     cases.push_back({"another plug-in", patched(16, "ABCD")});
     cases.push_back({"program magic", patched(156 + 8, "FxCh")});
-    cases.push_back({"parameter count", patched(156 + 1160 * 9 + 24, "\0\0\1\x13")});
+    cases.push_back({"parameter count", patched(156 + kProgramBytes * 9 + 24, "\0\0\1\x13")});
     cases.push_back({"program count", patched(24, "\0\0\0\x09")});
-    cases.push_back({"size field one short", patched(4, "\0\0\x2D\xE3")});
+    cases.push_back({"size field one short", patched(4, "\0\0\x2E\x0B")});
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
     cases.push_back({"trailing bytes", longer});
@@ -173,7 +177,7 @@ TEST(BankFileTest, RefusesBadFilesAndChangesNothing) {
     for (const Case& c : cases) {
         bank::Bank read = knownBank(7);
         std::string error;
-        EXPECT_FALSE(bank::decode(c.bytes, kZabr, 10, 276, read, error)) << c.what;
+        EXPECT_FALSE(bank::decode(c.bytes, kZabr, 10, kParams, read, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_EQ(read.currentProgram, 7) << c.what << ": the output is untouched";
     }
@@ -228,38 +232,41 @@ TEST(BankFileTest, RefusesCountsNoPluginCanHave) {
 // the instance a host loads its bank into is a new program's default; the bank is saved back
 // with this version's parameters. Another plug-in's bank is refused at any length.
 TEST(BankFileTest, LoadsBanksOfVersionsWithFewerOrMoreParameters) {
-    for (int params : {275, 277}) {
+    for (int params : {kParams - 1, kParams + 1}) {
         SCOPED_TRACE(std::to_string(params) + " parameters per program");
         TestHost host;
         vst::AEffect* effect = host.load();
         ASSERT_NE(effect, nullptr);
         bank::Bank read;
         std::string error;
-        ASSERT_TRUE(bank::decode(bank::encode(knownBank(4, params)), kZabr, 10, 276, read, error))
+        ASSERT_TRUE(
+            bank::decode(bank::encode(knownBank(4, params)), kZabr, 10, kParams, read, error))
             << error;
         ASSERT_EQ(read.programs.size(), 10u);
-        EXPECT_EQ(read.programs[9].values.size(), params < 276 ? 275u : 276u);
+        EXPECT_EQ(read.programs[9].values.size(), params < kParams ? 276u : 277u);
         EXPECT_EQ(read.programs[9].values[274], 9.274f);
         bank::Bank again;
-        ASSERT_TRUE(bank::decode(bank::encode(read), kZabr, 10, 276, again, error)) << error;
+        ASSERT_TRUE(bank::decode(bank::encode(read), kZabr, 10, kParams, again, error)) << error;
         EXPECT_EQ(bank::encode(again), bank::encode(read)) << "read back as it was read";
 
         bank::apply(read, effect);
         EXPECT_EQ(host.dispatch(vst::effGetProgram), 4);
         EXPECT_STREQ(host.plugin().program(9).name, "program 9");
         EXPECT_EQ(host.plugin().program(5).values[274], 5.274f);
-        EXPECT_EQ(host.plugin().program(5).values[275], params < 276 ? -1.0f : 5.275f)
-            << "a parameter the bank lacks holds a new program's default: no key assigned";
+        EXPECT_EQ(host.plugin().program(5).values[275], 5.275f);
+        EXPECT_EQ(host.plugin().program(5).values[276],
+                  params < kParams ? 1.0f : 5.0f + 276.0f / 1000.0f)
+            << "a parameter the bank lacks holds a new program's default: channel 1";
         const bank::Bank saved = bank::capture(effect);
-        ASSERT_EQ(saved.programs[5].values.size(), 276u);
-        if (params > 276) {
+        ASSERT_EQ(saved.programs[5].values.size(), 277u);
+        if (params > kParams) {
             EXPECT_EQ(bank::encode(saved), goldenBank(4)) << "the values this version knows";
         }
 
         bank::Bank foreign = knownBank(4, params);
         foreign.pluginId = vst::fourCharCode('A', 'B', 'C', 'D');
         bank::Bank untouched = knownBank(7);
-        EXPECT_FALSE(bank::decode(bank::encode(foreign), kZabr, 10, 276, untouched, error));
+        EXPECT_FALSE(bank::decode(bank::encode(foreign), kZabr, 10, kParams, untouched, error));
         EXPECT_NE(error.find("another plug-in"), std::string::npos) << error;
         EXPECT_EQ(untouched.currentProgram, 7);
     }

@@ -28,8 +28,12 @@ bool is(kit::Control* c) {
 TEST_F(EditorViewsTest, EveryParameterGetsOneControlInIndexOrder) {
     open();
     kit::Frame& frame = *editor().getFrame();
-    ASSERT_EQ(frame.controlCount(), core::kNumParams);
-    for (int i = 0; i < core::kNumParams; ++i) {
+    // The MIDI channel, the last parameter, has no control of its own on the panel.
+    constexpr int32_t kShown = core::kParamMidiChannel;
+    static_assert(kShown == core::kNumParams - 1);
+    EXPECT_EQ(editor().control(core::kParamMidiChannel), nullptr);
+    ASSERT_EQ(frame.controlCount(), kShown);
+    for (int i = 0; i < kShown; ++i) {
         ASSERT_EQ(frame.controlAt(i), editor().control(i)) << i;
         const bool display = plugin().parameterDescriptor(i)->kind == groups::kKindDisplay;
         EXPECT_EQ(frame.controlAt(i)->getTag(), display ? 0 : i) << i;

@@ -34,14 +34,14 @@ TEST_F(GroupsTest, GlobalIndexMapsToGroupAndLocalIndex) {
     const Row rows[] = {
         {0, &p.pianoGroup(), 0},     {132, &p.pianoGroup(), 132},  {133, &p.panelGroup(), 0},
         {151, &p.panelGroup(), 18},  {152, &p.qwertyGroup(), 0},   {213, &p.qwertyGroup(), 61},
-        {214, &p.qwertyGroup(), 62}, {275, &p.qwertyGroup(), 123},
+        {214, &p.qwertyGroup(), 62}, {275, &p.qwertyGroup(), 123}, {276, &p.panelGroup(), 19},
     };
     for (const Row& r : rows) {
         core::GroupItem item = p.findGroup(r.index);
         EXPECT_EQ(item.group, r.group) << r.index;
         EXPECT_EQ(item.local, r.local) << r.index;
     }
-    for (int32_t outside : {276, 1000, -1}) {
+    for (int32_t outside : {277, 1000, -1}) {
         EXPECT_EQ(p.findGroup(outside).group, nullptr) << outside;
         EXPECT_EQ(p.parameterDescriptor(outside), nullptr) << outside;
     }
@@ -49,9 +49,9 @@ TEST_F(GroupsTest, GlobalIndexMapsToGroupAndLocalIndex) {
 
 TEST_F(GroupsTest, ParametersOutsideTheRangeReadZeroAndWriteNothing) {
     core::PerformerEffect& p = plugin();
-    p.setParameter(276, 5.0f);
+    p.setParameter(277, 5.0f);
     p.setParameter(-1, 5.0f);
-    EXPECT_EQ(p.getParameter(276), 0.0f);
+    EXPECT_EQ(p.getParameter(277), 0.0f);
     EXPECT_EQ(p.getParameter(-7), 0.0f);
     char text[64] = "stale";
     vst::PerformerEdition& edition = host.edition();
@@ -59,7 +59,7 @@ TEST_F(GroupsTest, ParametersOutsideTheRangeReadZeroAndWriteNothing) {
          {&vst::PerformerEdition::getParameterName, &vst::PerformerEdition::getParameterLabel,
           &vst::PerformerEdition::getParameterDisplay}) {
         std::strcpy(text, "stale");
-        (edition.*op)(276, text);
+        (edition.*op)(277, text);
         EXPECT_STREQ(text, "");
     }
     EXPECT_EQ(p.getParameter(275), -4.0f) << "neighbour untouched";
@@ -84,11 +84,11 @@ TEST_F(GroupsTest, AssignmentValuesGiveTheirNoteTexts) {
         float value;
         const char* text;
     };
-    const Row rows[] = {{60.0f, "C3"},   {61.9f, "Db3"},  {0.0f, "C-2"},  {11.0f, "B-2"},
-                        {12.0f, "C-1"},  {23.0f, "B-1"},  {24.0f, "C0"},  {127.0f, "G8"},
-                        {128.0f, "Er"},  {-0.5f, "C-2"},  {-1.0f, ""},    {-2.0f, "sus"},
-                        {-3.0f, "oct-"}, {-4.0f, "oct+"}, {-5.0f, "err"}, {-1e30f, "err"},
-                        {1e30f, "Er"}};
+    const Row rows[] = {{60.0f, "C3"},   {61.9f, "Db3"},  {0.0f, "C-2"},    {11.0f, "B-2"},
+                        {12.0f, "C-1"},  {23.0f, "B-1"},  {24.0f, "C0"},    {127.0f, "G8"},
+                        {128.0f, "Er"},  {-0.5f, "C-2"},  {-1.0f, ""},      {-2.0f, "sus"},
+                        {-3.0f, "oct-"}, {-4.0f, "oct+"}, {-12.0f, "err"},  {-1e30f, "err"},
+                        {1e30f, "Er"},   {-5.0f, "soft"}, {-11.0f, "panic"}};
     // Each row in its own key's assignment; the switch rebuilds every text from the values.
     for (size_t k = 0; k < std::size(rows); ++k) {
         plugin().setParameter(core::kAssignmentFirst + static_cast<int32_t>(k), rows[k].value);

@@ -84,7 +84,7 @@ TEST(KeyTableTest, NamesEveryAssignedKeyWithItsNoteOrFunction) {
     assignments[61] = -4.0f;  // right arrow
     assignments[0] = 127.9f;  // read as 127, by truncation
     assignments[13] = -0.5f;  // truncates to 0: C-2
-    assignments[28] = -5.0f;  // nothing the plug-in plays
+    assignments[28] = -12.0f; // nothing the plug-in plays
     assignments[41] = 128.0f; // nor this
     assignments[14] = 3e9f;   // nor values beyond any code or note
     assignments[15] = -1e38f;

@@ -61,8 +61,10 @@ TEST_F(ProgramStoreTest, PresetProgramsHoldTheirLayouts) {
         const core::ProgramSlot& slot = plugin().program(p);
         EXPECT_EQ(slot.values[136], 1.0f) << "panel defaults in program " << p;
         EXPECT_EQ(slot.values[151], 2.0f) << "panel defaults in program " << p;
+        EXPECT_EQ(slot.values[core::kParamMidiChannel], 1.0f) << "channel 1 in program " << p;
         if (p >= 3) {
-            for (int32_t i = core::kAssignmentFirst; i < core::kNumParams; ++i) {
+            for (int32_t i = core::kAssignmentFirst;
+                 i < core::kAssignmentFirst + groups::QwertyGroup::kKeyCount; ++i) {
                 ASSERT_EQ(slot.values[i], -1.0f) << p << "/" << i;
             }
         }
@@ -97,7 +99,7 @@ TEST(ProgramSwitchTest, SelectingTheCurrentProgramSavesAndNotifiesWithoutSetting
     TestHost host;
     CountingEffect effect;
     effect.setProgram(1);
-    EXPECT_EQ(effect.sets, 276) << "a switch to another program sets every parameter";
+    EXPECT_EQ(effect.sets, 277) << "a switch to another program sets every parameter";
     effect.sets = 0;
     effect.setParameter(136, 0.5f);
     effect.setProgram(1);
@@ -115,6 +117,7 @@ TEST(ProgramRestoreByIndexTest, FewerOrMoreParametersThanThisVersionHas) {
     vst::AEffect* source = saving.load();
     ASSERT_NE(source, nullptr);
     saving.dispatch(vst::effSetProgram, 0, 2); // "Semitones": every key differs from program 0
+    source->setParameter(source, core::kNumParams - 1, 3.0f); // the last parameter differs too
     std::vector<float> session;
     for (int32_t i = 0; i < core::kNumParams; ++i) {
         session.push_back(source->getParameter(source, i));
@@ -128,7 +131,7 @@ TEST(ProgramRestoreByIndexTest, FewerOrMoreParametersThanThisVersionHas) {
         vst::AEffect* effect = restoring.load();
         ASSERT_NE(effect, nullptr);
         const float lastOfItsOwn = effect->getParameter(effect, core::kNumParams - 1);
-        ASSERT_EQ(lastOfItsOwn, -4.0f); // "Single manual": octave up
+        ASSERT_EQ(lastOfItsOwn, 1.0f); // the MIDI channel: a new program's 1
         for (int32_t i = 0; i < count; ++i) {
             effect->setParameter(effect, i, stored[static_cast<size_t>(i)]);
         }
@@ -140,7 +143,7 @@ TEST(ProgramRestoreByIndexTest, FewerOrMoreParametersThanThisVersionHas) {
         restoring.dispatch(vst::effSetProgram, 0, 1);
         restoring.dispatch(vst::effSetProgram, 0, 0);
         EXPECT_EQ(effect->getParameter(effect, core::kNumParams - 1),
-                  count < core::kNumParams ? lastOfItsOwn : session[275])
+                  count < core::kNumParams ? lastOfItsOwn : session[core::kNumParams - 1])
             << "kept in its program through a switch";
     }
 }

@@ -34,11 +34,12 @@ namespace {
 // minute and a half on two cores, well inside CI's budget, so CI runs the full minute.
 constexpr std::chrono::seconds kSessionLength{60};
 
-constexpr int32_t kNumParams = 276;
+constexpr int32_t kNumParams = 277;
 constexpr int32_t kKeyboardOn = 142;
 constexpr int32_t kMouseOn = 143;
 constexpr int32_t kFirstAxisMenu = 148;   // 148-151
 constexpr int32_t kFirstAssignment = 214; // 214-275, the computer keys' notes
+constexpr int32_t kMidiChannel = 276;
 constexpr Rgb kLineColour{33, 33, 33};
 constexpr Rgb kScribble{255, 0, 255}; // a colour the editor never paints
 
@@ -58,7 +59,7 @@ const float kHostileValues[] = {std::numeric_limits<float>::quiet_NaN(),
                                 -3.0f,
                                 -4.0f,
                                 127.5f};
-// Indices beyond the 276 parameters that such a host may use as well.
+// Indices beyond the 277 parameters that such a host may use as well.
 const int32_t kHostileIndices[] = {-1,
                                    kNumParams,
                                    kNumParams + 1,
@@ -70,12 +71,15 @@ const int32_t kHostileIndices[] = {-1,
 const int kKeys[] = {'A', 'S', 'D', 'F', 'G', 'H',      'J',     'K',     'W',
                      'E', 'T', 'Z', 'X', 'C', VK_SPACE, VK_LEFT, VK_RIGHT};
 
-// A value such as a host's automation lane sends to parameter `index`: a note or special
-// code for a key's assignment, an entry of an axis menu, 0 or 1 for a button, anything from
-// 0 to 1 for a knob.
+// A value such as a host's automation lane sends to parameter `index`: a note or key
+// function code for a key's assignment, an entry of an axis menu, a channel, 0 or 1 for a
+// button, anything from 0 to 1 for a knob.
 float plausibleValue(int32_t index, std::mt19937& random) {
-    if (index >= kFirstAssignment && index < kNumParams) {
-        return static_cast<float>(static_cast<int>(random() % 112) - 4);
+    if (index >= kFirstAssignment && index < kMidiChannel) {
+        return static_cast<float>(static_cast<int>(random() % 119) - 11);
+    }
+    if (index == kMidiChannel) {
+        return static_cast<float>(1 + random() % 16);
     }
     if (index >= kFirstAxisMenu && index < kFirstAxisMenu + 4) {
         return static_cast<float>(random() % engine::PanelGroup::kMenuEntryCount);
@@ -90,14 +94,14 @@ float plausibleValue(int32_t index, std::mt19937& random) {
 // mouse plays the controller, it does not click the editor.
 constexpr RECT kMouseArea{650, 350, 1000, 750};
 
-// Every Note On must be answered by a note-off of the same note.
+// Every Note On must be answered by a note-off of the same note on the same channel.
 class NoteBalance {
 public:
     void add(const Bytes& b) {
-        if (b[0] != 0x90) {
+        if ((b[0] & 0xF0) != 0x90) {
             return;
         }
-        int& count = sounding[b[1]];
+        int& count = sounding[(b[0] & 0x0F) * 128 + b[1]]; // channel and note
         if (b[2] != 0) {
             ++count;
             ++ons;
@@ -122,8 +126,9 @@ private:
 };
 
 // Why a message is malformed, or null when it is well formed: a Note On, Control Change,
-// Channel Pressure or Pitch Bend on channel 1, data bytes below 0x80, the fourth byte 0,
-// delivered as a 24-byte MIDI event at the block's start from inside processReplacing.
+// Channel Pressure or Pitch Bend (on any channel: automation moves the MIDI channel), data
+// bytes below 0x80, the fourth byte 0, delivered as a 24-byte MIDI event at the block's
+// start from inside processReplacing.
 const char* malformation(const host::MidiRecord& m) {
     if (m.type != vst::kVstMidiType || m.byteSize != 24) {
         return "not a 24-byte MIDI event";
@@ -134,9 +139,9 @@ const char* malformation(const host::MidiRecord& m) {
     if (!m.duringProcess) {
         return "handed over outside processReplacing";
     }
-    const uint8_t status = m.bytes[0];
+    const uint8_t status = m.bytes[0] & 0xF0;
     if (status != 0x90 && status != 0xB0 && status != 0xD0 && status != 0xE0) {
-        return "a status other than Note On, Control Change, Pressure or Pitch Bend on channel 1";
+        return "a status other than Note On, Control Change, Pressure or Pitch Bend";
     }
     if (m.bytes[1] >= 0x80 || m.bytes[2] >= 0x80) {
         return "a data byte of 0x80 or more";

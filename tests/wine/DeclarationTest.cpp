@@ -224,8 +224,8 @@ TEST_F(DeclarationTest, ParameterTexts) {
         EXPECT_EQ(plugin->text(vst::effGetParamLabel, row.index), row.label) << row.index;
         EXPECT_EQ(plugin->text(vst::effGetParamDisplay, row.index), row.display) << row.index;
     }
-    // Outside 0-275: empty texts and no value, not a crash.
-    for (int32_t index : {276, -1, 100000}) {
+    // Outside 0-276: empty texts and no value, not a crash.
+    for (int32_t index : {277, -1, 100000}) {
         EXPECT_EQ(plugin->text(vst::effGetParamName, index), "") << index;
         EXPECT_EQ(plugin->text(vst::effGetParamDisplay, index), "") << index;
         EXPECT_EQ(plugin->getParameter(index), 0.0f) << index;

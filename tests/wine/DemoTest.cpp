@@ -122,7 +122,7 @@ TEST(DemoTest, PlaysItsScript) {
     bank::Bank saved;
     std::string error;
     ASSERT_TRUE(bank::readFile(bankPath, bytes, error)) << error;
-    ASSERT_TRUE(bank::decode(bytes, 0x5A414252, 10, 276, saved, error)) << error;
+    ASSERT_TRUE(bank::decode(bytes, 0x5A414252, 10, 277, saved, error)) << error;
     EXPECT_EQ(saved.currentProgram, 0);
     EXPECT_EQ(saved.programs[0].values[214 + 15], 76.0f) << "Q learned E4";
     EXPECT_EQ(saved.programs[2].values[143], 1.0f) << "mou on in \"Semitones\"";

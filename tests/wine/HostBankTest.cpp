@@ -96,7 +96,7 @@ TEST_F(HostBankTest, TakesABankWhoseSizeFieldIsZero) {
 // A bank saved by a version with one parameter fewer or one more: it loads, the parameter it
 // lacks keeps the plug-in's own value, and the bank is saved back with this version's.
 TEST_F(HostBankTest, LoadsABankOfAVersionWithFewerOrMoreParameters) {
-    for (size_t params : {size_t{275}, size_t{277}}) {
+    for (size_t params : {size_t{276}, size_t{278}}) {
         SCOPED_TRACE(std::to_string(params) + " parameters per program");
         bank::Bank expected = factoryBank();
         expected.programs[3].name = "Older or newer";
@@ -131,7 +131,7 @@ TEST_F(HostBankTest, StartsANewBankWithThePluginsOwnPrograms) {
 TEST_F(HostBankTest, RefusesAFileItCannotTrustAndLeavesItAlone) {
     const std::vector<uint8_t> good = bank::encode(factoryBank());
     const size_t header = 156;           // the bank header
-    const size_t program = 56 + 4 * 276; // one program: header, name, values
+    const size_t program = 56 + 4 * 277; // one program: header, name, values
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;

@@ -289,7 +289,7 @@ TEST_F(HostMenuTest, BankMenuOpensSavesAndRefuses) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(bank::readFile(saved, bytes, error)) << error;
     bank::Bank read;
-    ASSERT_TRUE(bank::decode(bytes, 0x5A414252, 10, 276, read, error)) << error;
+    ASSERT_TRUE(bank::decode(bytes, 0x5A414252, 10, 277, read, error)) << error;
     EXPECT_EQ(read.programs[3].name, "Renamed");
     EXPECT_EQ(read.programs[0].values[243], 62.0f);
     EXPECT_EQ(read.currentProgram, 3);

@@ -27,7 +27,7 @@ TEST(HostProgramTest, PrintsTheDeclarationAndClocksTheAudioCallback) {
          {"\nEffect      Zabrin\n", "\nVendor      Ovindu, version 1\n",
           "\nProduct     Zabrin VST\n", "\nUnique ID   'ZABR' (0x5A414252)\n", "\nVersion     1\n",
           "\nAudio       0 inputs, 0 outputs\n", "\nPrograms    10\n", "\n    0  Single manual\n",
-          "\n    2  Semitones\n", "\n    9  unused\n", "\nParameters  276\n"}) {
+          "\n    2  Semitones\n", "\n    9  unused\n", "\nParameters  277\n"}) {
         EXPECT_NE(run.output.find(line), std::string::npos) << "missing: " << line;
     }
     // Every parameter has its row, in order: index, name, label, display text.
@@ -42,7 +42,7 @@ TEST(HostProgramTest, PrintsTheDeclarationAndClocksTheAudioCallback) {
         }
         ++rows;
     }
-    EXPECT_EQ(rows, 276);
+    EXPECT_EQ(rows, 277);
 
     // Half a second at 48 kHz in blocks of 128 is 187 blocks: the clock keeps a pace.
     std::smatch stopped;

@@ -194,6 +194,58 @@ TEST_F(PlayingTest, MouseGestureSendsTravelThenZeroOnRelease) {
     }
 }
 
+// The performer's keys in the real DLL on channel 2: a softer step, the sustain latch, and a
+// panic while a key and a mouse button are held, which then start nothing until pressed again.
+TEST_F(PlayingTest, PerformerKeysAndAPanicWithAKeyAndAButtonHeld) {
+    constexpr int32_t kAssignment1 = 215; // the keys 1, 2 and 3
+    constexpr int32_t kMidiChannel = 276;
+    plugin->setParameter(kMouseOn, 1.0f);
+    plugin->setParameter(kMidiChannel, 2.0f);
+    plugin->setParameter(kAssignment1, -10.0f);                      // sustain latch
+    plugin->setParameter(kAssignment1 + 1, -11.0f);                  // panic
+    plugin->setParameter(kAssignment1 + 2, -5.0f);                   // softer
+    program(static_cast<int>(plugin->dispatch(vst::effGetProgram))); // the panel follows
+    const auto onChannel2 = [](Bytes b) {
+        b[0] = static_cast<uint8_t>(b[0] | 1);
+        return b;
+    };
+    ASSERT_TRUE(input.keyDown('3'));
+    EXPECT_TRUE(block().empty());
+    ASSERT_TRUE(input.keyUp('3'));
+    EXPECT_TRUE(block().empty());
+    ASSERT_TRUE(input.keyDown('A'));
+    EXPECT_EQ(block(), (std::vector<Bytes>{{0x91, 0x3C, 0x70, 0x00}})) << "127 a level down: 112";
+    ASSERT_TRUE(input.keyDown('1'));
+    EXPECT_EQ(block(), (std::vector<Bytes>{{0xB1, 0x40, 0x7F, 0x00}}));
+    ASSERT_TRUE(input.keyUp('1'));
+    EXPECT_TRUE(block().empty()) << "latched";
+
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int x = width / 2;
+    const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+    ASSERT_TRUE(input.moveCursor(x, y));
+    ASSERT_TRUE(input.buttonDown(host::MouseButton::kSecondary));
+    plugin->dispatch(vst::effEditIdle);
+    ASSERT_TRUE(input.moveCursor(x, y - 10));
+    plugin->dispatch(vst::effEditIdle);
+    const Bytes modulation = onChannel2(modulationFor(10, width));
+    EXPECT_EQ(block(), std::vector<Bytes>{modulation});
+
+    ASSERT_TRUE(input.keyDown('2'));
+    EXPECT_EQ(block(), (std::vector<Bytes>{modulation,
+                                           {0x91, 0x3C, 0x00, 0x00},
+                                           {0xB1, 0x40, 0x00, 0x00},
+                                           {0xE1, 0x00, 0x40, 0x00},
+                                           {0xB1, 0x01, 0x00, 0x00},
+                                           {0xB1, 0x7B, 0x00, 0x00}}));
+    EXPECT_TRUE(block().empty()) << "the held key and button start nothing";
+    ASSERT_TRUE(input.keyUp('2'));
+    ASSERT_TRUE(input.keyUp('A'));
+    ASSERT_TRUE(input.buttonUp(host::MouseButton::kSecondary));
+    plugin->dispatch(vst::effEditIdle);
+    EXPECT_TRUE(block().empty()) << "their ends went out with the panic";
+}
+
 // A host that suspends while the mouse bends: the centre of the release, found by a poll
 // while suspended, goes out in the first block after resume.
 TEST_F(PlayingTest, MouseReleasedWhileSuspendedCentresTheBendAfterResume) {

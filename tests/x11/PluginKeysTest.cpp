@@ -7,6 +7,7 @@
 #include "BlockMidi.h"
 #include "core/ParamIndex.h"
 #include "core/PerformerEffect.h"
+#include "groups/KeyFunctions.h"
 #include "groups/QwertyGroup.h"
 #include "platform/KeyboardLayout.h"
 #include "vst2/ModuleEntry.h"
@@ -162,6 +163,42 @@ TEST_F(PluginKeysTest, EveryKeyOfTheKeyboardPlaysItsNote) {
     }
     xtest::key(58, true); // caps lock pressed twice: unlocked again
     xtest::key(58, false);
+}
+
+// The performer's functions through the key watch: the sustain latch and a panic on a held
+// key, on channel 3.
+TEST_F(PluginKeysTest, LatchedSustainAndPanicFromKeysPressedAnywhere) {
+    constexpr int kEvdev1 = 2; // the keys 1 and 2: keys 1 and 2 in the keyboard's order
+    constexpr int kEvdev2 = 3;
+    suspend();
+    effect->setParameter(effect, core::kAssignmentFirst + 1,
+                         static_cast<float>(groups::kAssignSustainLatch));
+    effect->setParameter(effect, core::kAssignmentFirst + 2,
+                         static_cast<float>(groups::kAssignPanic));
+    effect->setParameter(effect, core::kParamMidiChannel, 3.0f);
+    resume();
+    std::vector<std::string> sent;
+    auto collectUntil = [&](const std::string& last) {
+        return xtest::waitFor([&] {
+            for (const std::string& m : takeMidi()) {
+                sent.push_back(m);
+            }
+            return !sent.empty() && sent.back() == last;
+        });
+    };
+    xtest::key(kEvdev1, true);
+    EXPECT_TRUE(collectUntil("B2 40 7F 00"));
+    xtest::key(kEvdev1, false);
+    xtest::key(kEvdevA, true);
+    EXPECT_TRUE(collectUntil("92 3C 7F 00"));
+    xtest::key(kEvdev2, true);
+    EXPECT_TRUE(collectUntil("B2 7B 00 00"));
+    EXPECT_EQ(sent, (std::vector<std::string>{"B2 40 7F 00", "92 3C 7F 00", "92 3C 00 00",
+                                              "B2 40 00 00", "E2 00 40 00", "B2 7B 00 00"}));
+    xtest::key(kEvdev2, false);
+    xtest::key(kEvdevA, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(takeMidi().empty()) << "the held key's note ended with the panic";
 }
 
 TEST_F(PluginKeysTest, GermanLayoutMovesTheLegendButNotTheNote) {
