@@ -2,6 +2,8 @@
 // slot carries the number of the change it holds (a sequence lock per slot): a reader takes
 // a slot's fields only if that number is the one it wants both before and after reading
 // them, so a slot that the writer reuses under it counts as missed, never as a torn change.
+// The slot's fields are read and written with sequentially consistent accesses, not relaxed
+// ones behind fences: the same guarantee, and one that ThreadSanitizer checks.
 #include "platform/KeyChanges.h"
 
 #include <atomic>
@@ -28,13 +30,11 @@ std::atomic<uint64_t> written{0};
 void publishKeyChange(const KeyChange& change) {
     const uint64_t number = written.load(std::memory_order_relaxed);
     Slot& slot = slots[number & kMask];
-    slot.sequence.store(0, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    slot.time.store(change.time, std::memory_order_relaxed);
+    slot.sequence.store(0);
+    slot.time.store(change.time);
     // A key code is never 0, so the sign carries the direction.
-    slot.code.store(change.down ? change.virtualKey : -change.virtualKey,
-                    std::memory_order_relaxed);
-    slot.sequence.store(number + 1, std::memory_order_release);
+    slot.code.store(change.down ? change.virtualKey : -change.virtualKey);
+    slot.sequence.store(number + 1);
     written.store(number + 1, std::memory_order_release);
 }
 
@@ -51,11 +51,10 @@ bool KeyChangeReader::peek(KeyChange& change) {
             position = end - kKeyChangeRingSize;
         }
         const Slot& slot = slots[position & kMask];
-        if (slot.sequence.load(std::memory_order_acquire) == position + 1) {
-            const int64_t time = slot.time.load(std::memory_order_relaxed);
-            const int32_t code = slot.code.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (slot.sequence.load(std::memory_order_relaxed) == position + 1) {
+        if (slot.sequence.load() == position + 1) {
+            const int64_t time = slot.time.load();
+            const int32_t code = slot.code.load();
+            if (slot.sequence.load() == position + 1) {
                 change.time = time;
                 change.virtualKey = code < 0 ? -code : code;
                 change.down = code > 0;
