@@ -81,12 +81,20 @@ protected:
             Sleep(10);
         }
     }
+    // Lets go of what a failed test left down, and leaves Wine's input state settled before
+    // the window goes: the desktop's state is shared with the next test program.
     void TearDown() override {
         for (WORD key : {WORD{'A'}, WORD{VK_LSHIFT}}) {
-            sendKey(key, false);
+            if (GetAsyncKeyState(key) & 0x8000) {
+                sendKey(key, false);
+            }
         }
-        for (int button : {platform::kVkLeftButton, platform::kVkRightButton}) {
-            sendButton(button, false);
+        if (GetAsyncKeyState(VK_MBUTTON) & 0x8000) {
+            sendButton(platform::kVkMiddleButton, false);
+        }
+        for (int i = 0; i < 10; ++i) {
+            pump();
+            Sleep(10);
         }
         DestroyWindow(window);
         pump();
@@ -123,10 +131,11 @@ TEST_F(KeyWatchTest, PressesAndReleasesArriveStampedInOrderBetweenTheMomentsArou
         int injected;
         int virtualKey; // as stamped
     };
+    // The middle button only: the other tests judge the primary and secondary buttons, and
+    // share the desktop's state with this one.
     const Case cases[] = {{true, 'A', 'A'},
                           {true, VK_LSHIFT, VK_LSHIFT},
-                          {false, platform::kVkLeftButton, platform::kVkLeftButton},
-                          {false, platform::kVkRightButton, platform::kVkRightButton}};
+                          {false, platform::kVkMiddleButton, platform::kVkMiddleButton}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.virtualKey);
         const auto inject = [c](bool down) {
