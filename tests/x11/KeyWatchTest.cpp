@@ -5,6 +5,7 @@
 #include "XTestInput.h"
 
 #include "platform/Input.h"
+#include "platform/KeyChanges.h"
 #include "platform/x11/KeyWatch.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,59 @@ long threadTicks(int tid) {
         return -1;
     }
     return utime + stime;
+}
+
+// Waits until `reader` has a change of `virtualKey`, collecting every change it reads.
+bool waitForChange(platform::KeyChangeReader& reader, int virtualKey, bool down,
+                   std::vector<platform::KeyChange>& seen) {
+    return xtest::waitFor([&] {
+        platform::KeyChange change;
+        while (reader.peek(change)) {
+            reader.pop();
+            seen.push_back(change);
+            if (change.virtualKey == virtualKey && change.down == down) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+TEST_P(KeyWatchTest, ChangesArriveStampedInOrderBetweenTheMomentsAroundThem) {
+    settle();
+    platform::KeyChangeReader reader;
+    struct Case {
+        bool keyboard;
+        int code; // evdev key or X button
+        int virtualKey;
+    };
+    const Case cases[] = {{true, 30, 'A'},
+                          {true, 54, 0xA1}, // a modifier's change names its side
+                          {false, 1, platform::kVkLeftButton},
+                          {false, 3, platform::kVkRightButton}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.virtualKey);
+        const auto press = [c](bool down) {
+            c.keyboard ? xtest::key(c.code, down) : xtest::button(c.code, down);
+        };
+        std::vector<platform::KeyChange> seen;
+        const int64_t beforeDown = platform::monotonicNanoseconds();
+        press(true);
+        ASSERT_TRUE(waitForChange(reader, c.virtualKey, true, seen));
+        const int64_t afterDown = platform::monotonicNanoseconds();
+        press(false);
+        ASSERT_TRUE(waitForChange(reader, c.virtualKey, false, seen));
+        const int64_t afterUp = platform::monotonicNanoseconds();
+
+        ASSERT_EQ(seen.size(), 2u) << "one press and one release, nothing else";
+        EXPECT_TRUE(seen[0].down);
+        EXPECT_GE(seen[0].time, beforeDown);
+        EXPECT_LE(seen[0].time, afterDown);
+        EXPECT_FALSE(seen[1].down);
+        EXPECT_GE(seen[1].time, afterDown);
+        EXPECT_LE(seen[1].time, afterUp);
+    }
+    EXPECT_FALSE(reader.missedSome());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, KeyWatchTest, ::testing::Values(false, true),

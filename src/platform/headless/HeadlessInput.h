@@ -22,6 +22,12 @@ void setCursor(int x, int y);
 void setScreenSize(int width, int height);
 void setButtonsSwapped(bool swapped);
 
+// Writes a stamped change into the ring of platform/KeyChanges.h, as a platform's watcher
+// does when a key or button moves (`time` in the nanoseconds of monotonicNanoseconds()). The
+// key state that keyState reports is left as it is: set it apart when a test needs both.
+// One thread at a time injects.
+void injectKeyChange(int virtualKey, bool down, int64_t time);
+
 // How many times cursorPosition() has been called since reset().
 int cursorReads();
 

@@ -1,6 +1,7 @@
 #include "platform/headless/HeadlessInput.h"
 
 #include "platform/EventLoop.h"
+#include "platform/KeyChanges.h"
 #include "platform/headless/Internal.h"
 
 #include <atomic>
@@ -118,6 +119,10 @@ void setKeyState(int virtualKey, int16_t state) {
     if (virtualKey >= 0 && virtualKey < kKeyCount) {
         keys[virtualKey].store(state, std::memory_order_relaxed);
     }
+}
+
+void injectKeyChange(int virtualKey, bool down, int64_t time) {
+    platform::publishKeyChange(platform::KeyChange{time, virtualKey, down});
 }
 
 void setCursor(int x, int y) {

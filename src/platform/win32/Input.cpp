@@ -4,10 +4,6 @@
 
 namespace platform {
 
-// The system keeps the key state by itself.
-InputWatch::InputWatch() = default;
-InputWatch::~InputWatch() = default;
-
 int16_t keyState(int virtualKey) {
     return static_cast<int16_t>(GetAsyncKeyState(virtualKey));
 }

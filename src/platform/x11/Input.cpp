@@ -77,12 +77,17 @@ struct Keycodes {
 // The table turned around once, at compile time: the audio thread indexes it.
 struct KeycodeTable {
     Keycodes byVirtualKey[256] = {};
+    // The code of each keycode's own place, with its side for a modifier (the watch's
+    // stamped changes name keys so).
+    uint8_t byKeycode[256] = {};
     constexpr KeycodeTable() {
         for (const KeyRow& row : kKeys) {
             byVirtualKey[row.virtualKey].first = static_cast<uint8_t>(row.evdev + kEvdevOffset);
             if (row.otherEvdev != 0) {
                 byVirtualKey[row.virtualKey].second =
                     static_cast<uint8_t>(row.otherEvdev + kEvdevOffset);
+            } else {
+                byKeycode[row.evdev + kEvdevOffset] = row.virtualKey;
             }
         }
     }
@@ -180,6 +185,23 @@ bool mouseButtonsSwapped() {
 } // namespace platform
 
 namespace x11 {
+
+int virtualKeyOfKeycode(int keycode) {
+    return keycode >= 0 && keycode < 256 ? platform::kKeycodes.byKeycode[keycode] : 0;
+}
+
+int virtualKeyOfButton(int button) {
+    switch (button) {
+    case platform::kXLeft:
+        return platform::kVkLeftButton;
+    case platform::kXMiddle:
+        return platform::kVkMiddleButton;
+    case platform::kXRight:
+        return platform::kVkRightButton;
+    default:
+        return 0;
+    }
+}
 
 void publishPointerMapping(const unsigned char* mapping, int size) {
     // The primary (logical first) button is the physical right one when the mapping sends

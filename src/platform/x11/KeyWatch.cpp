@@ -1,5 +1,6 @@
 #include "platform/x11/KeyWatch.h"
 
+#include "platform/KeyChanges.h"
 #include "platform/x11/Connection.h"
 #include "platform/x11/Published.h"
 
@@ -70,35 +71,71 @@ void clearAll() {
     buttonsLatched.store(0, std::memory_order_relaxed);
 }
 
-// Sets the down bits of one word to `now`, latching the bits that went down.
-void storeWord(std::atomic<uint32_t>& down, std::atomic<uint32_t>& latched, uint32_t now) {
+// Stamps a change of a key or button that a virtual-key code names (code 0: none does).
+void publishChange(int virtualKey, bool pressed, int64_t time) {
+    if (virtualKey != 0) {
+        platform::publishKeyChange(platform::KeyChange{time, virtualKey, pressed});
+    }
+}
+
+// Stamps the changes of one word of keys (`firstKeycode` its first) or of the buttons.
+void publishWord(uint32_t before, uint32_t now, int firstKeycode, bool keys, int64_t time) {
+    for (uint32_t changed = before ^ now; changed != 0; changed &= changed - 1) {
+        int bit = 0;
+        while ((changed & (uint32_t{1} << bit)) == 0) {
+            ++bit;
+        }
+        const int code = firstKeycode + bit;
+        publishChange(keys ? virtualKeyOfKeycode(code) : virtualKeyOfButton(code),
+                      (now & (uint32_t{1} << bit)) != 0, time);
+    }
+}
+
+// Sets the down bits of one word to `now`, latching the bits that went down; answers the
+// bits before.
+uint32_t storeWord(std::atomic<uint32_t>& down, std::atomic<uint32_t>& latched, uint32_t now) {
     const uint32_t before = down.exchange(now, std::memory_order_relaxed);
     if (const uint32_t pressed = now & ~before; pressed != 0) {
         latched.fetch_or(pressed, std::memory_order_relaxed);
     }
+    return before;
 }
 
-void setBit(std::atomic<uint32_t>& down, std::atomic<uint32_t>& latched, uint32_t bit,
+// Answers whether the bit changed.
+bool setBit(std::atomic<uint32_t>& down, std::atomic<uint32_t>& latched, uint32_t bit,
             bool pressed) {
     if (pressed) {
-        down.fetch_or(bit, std::memory_order_relaxed);
+        const uint32_t before = down.fetch_or(bit, std::memory_order_relaxed);
         latched.fetch_or(bit, std::memory_order_relaxed);
-    } else {
-        down.fetch_and(~bit, std::memory_order_relaxed);
+        return (before & bit) == 0;
     }
+    return (down.fetch_and(~bit, std::memory_order_relaxed) & bit) != 0;
 }
 
-void setKey(int keycode, bool pressed) {
-    if (keycode >= 0 && keycode < kKeycodeCount) {
+void setKey(int keycode, bool pressed, int64_t time) {
+    if (keycode >= 0 && keycode < kKeycodeCount &&
         setBit(keysDown[keycode / kWordBits], keysLatched[keycode / kWordBits],
-               uint32_t{1} << (keycode % kWordBits), pressed);
+               uint32_t{1} << (keycode % kWordBits), pressed)) {
+        publishChange(virtualKeyOfKeycode(keycode), pressed, time);
     }
 }
 
-void setButton(int button, bool pressed) {
-    if (button >= 1 && button <= kMaxButton) {
-        setBit(buttonsDown, buttonsLatched, uint32_t{1} << button, pressed);
+void setButton(int button, bool pressed, int64_t time) {
+    if (button >= 1 && button <= kMaxButton &&
+        setBit(buttonsDown, buttonsLatched, uint32_t{1} << button, pressed)) {
+        publishChange(virtualKeyOfButton(button), pressed, time);
     }
+}
+
+// The server is gone: every key and button reads as up, and the ones down are stamped up.
+void releaseAll() {
+    const int64_t time = platform::monotonicNanoseconds();
+    for (int w = 0; w < kKeyWords; ++w) {
+        publishWord(keysDown[w].exchange(0, std::memory_order_relaxed), 0, w * kWordBits, true,
+                    time);
+    }
+    publishWord(buttonsDown.exchange(0, std::memory_order_relaxed), 0, 0, false, time);
+    clearAll();
 }
 
 // The first look of a starting watch: the instance that starts it asks for the layout and
@@ -274,15 +311,18 @@ private:
         if (!reply) {
             return;
         }
+        const int64_t time = platform::monotonicNanoseconds();
         for (int w = 0; w < kKeyWords; ++w) {
             uint32_t word = 0;
             for (int b = 0; b < 4; ++b) {
                 word |= uint32_t{reply->keys[w * 4 + b]} << (8 * b);
             }
             if (onlyReleases) {
-                keysDown[w].fetch_and(word, std::memory_order_relaxed);
+                const uint32_t before = keysDown[w].fetch_and(word, std::memory_order_relaxed);
+                publishWord(before, before & word, w * kWordBits, true, time);
             } else {
-                storeWord(keysDown[w], keysLatched[w], word);
+                publishWord(storeWord(keysDown[w], keysLatched[w], word), word, w * kWordBits, true,
+                            time);
             }
         }
         std::free(reply);
@@ -316,10 +356,12 @@ private:
                 physical |= uint32_t{1} << p;
             }
         }
+        const int64_t time = platform::monotonicNanoseconds();
         if (onlyReleases) {
-            buttonsDown.fetch_and(physical, std::memory_order_relaxed);
+            const uint32_t before = buttonsDown.fetch_and(physical, std::memory_order_relaxed);
+            publishWord(before, before & physical, 0, false, time);
         } else {
-            storeWord(buttonsDown, buttonsLatched, physical);
+            publishWord(storeWord(buttonsDown, buttonsLatched, physical), physical, 0, false, time);
         }
     }
 
@@ -353,21 +395,24 @@ private:
             return;
         }
         const int detail = static_cast<int>(rawEvent.detail);
+        // Stamped as read: the event came as the change happened, and the thread reads the
+        // connection as soon as the server writes to it.
+        const int64_t time = platform::monotonicNanoseconds();
         switch (generic.event_type) {
         case XCB_INPUT_RAW_KEY_PRESS:
             if ((rawEvent.flags & XCB_INPUT_KEY_EVENT_FLAGS_KEY_REPEAT) == 0) {
-                setKey(detail, true);
+                setKey(detail, true, time);
             }
             break;
         case XCB_INPUT_RAW_KEY_RELEASE:
-            setKey(detail, false);
+            setKey(detail, false, time);
             break;
         // Raw button events name the physical button, before the pointer mapping.
         case XCB_INPUT_RAW_BUTTON_PRESS:
-            setButton(detail, true);
+            setButton(detail, true, time);
             break;
         case XCB_INPUT_RAW_BUTTON_RELEASE:
-            setButton(detail, false);
+            setButton(detail, false, time);
             break;
         default:
             break;
@@ -408,7 +453,7 @@ private:
             }
         }
         // The server is gone: the keys read as up until the last watch ends.
-        clearAll();
+        releaseAll();
         waitForWake();
     }
 
