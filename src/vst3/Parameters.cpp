@@ -64,7 +64,7 @@ const char* unitText(const char* unit) {
     if (std::strcmp(unit, "pc") == 0) {
         return "%";
     }
-    if (std::strcmp(unit, "semitone") == 0) {
+    if (std::strcmp(unit, "semitone12TET") == 0) {
         return "st";
     }
     return unit;
