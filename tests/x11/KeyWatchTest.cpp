@@ -168,7 +168,7 @@ TEST_P(KeyWatchTest, ReleaseWhileAnotherProgramHoldsTheDeviceIsSeen) {
         ASSERT_TRUE(xtest::waitFor([c] { return isDown(c.virtualKey); }));
         ASSERT_TRUE(xtest::grabXTestDevice(c.keyboard, true));
         press(false);
-        EXPECT_TRUE(xtest::waitFor([c] { return !isDown(c.virtualKey); }, 1000))
+        EXPECT_TRUE(xtest::waitFor([c] { return !isDown(c.virtualKey); }))
             << "released in the grab";
         ASSERT_TRUE(xtest::grabXTestDevice(c.keyboard, false));
         settle();
