@@ -754,8 +754,9 @@ int runHabit(const std::string& name, const std::vector<std::string>& arguments)
     return fail(2, "no habit " + name);
 }
 
-// A hang is told from a slow sanitizer build on a busy machine by `bound`.
-Ending runChild(const std::vector<std::string>& arguments, std::chrono::milliseconds bound = 40s) {
+// A hang is told from a slow sanitizer build on a busy machine by `bound` (the TSan build with
+// a load of 15 on two cores took 26 s for twenty close-from-callback cycles).
+Ending runChild(const std::vector<std::string>& arguments, std::chrono::milliseconds bound = 100s) {
     std::vector<std::string> all{"--habit"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const pid_t child = spawnSelf(all, {});
@@ -825,7 +826,8 @@ TEST(GestureHabits, AnotherClientGrabsDuringADrag) {
 }
 
 TEST(GestureHabits, SeventyEditors) {
-    const Ending ending = runChild({"seventy-editors"}, 100s);
+    // 39 s in the TSan build, 84 s with a load of 15 on two cores.
+    const Ending ending = runChild({"seventy-editors"}, 300s);
     EXPECT_TRUE(ending.exitedWith(0)) << ending.describe();
 }
 

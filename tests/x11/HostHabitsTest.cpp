@@ -352,8 +352,10 @@ int runHabit(const std::string& name, const std::vector<std::string>& arguments)
     return fail(2, "no habit " + name);
 }
 
+// A hang is told from a slow sanitizer build on a busy machine by `bound`.
 Ending runChild(const std::vector<std::string>& arguments,
-                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                const std::vector<std::pair<std::string, std::string>>& env = {},
+                std::chrono::milliseconds bound = 40s) {
     std::vector<std::string> all{"--habit"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const pid_t child = spawnSelf(all, env);
@@ -361,7 +363,7 @@ Ending runChild(const std::vector<std::string>& arguments,
         ADD_FAILURE() << "could not start a child process";
         return {};
     }
-    return waitForChild(child, 40s);
+    return waitForChild(child, bound);
 }
 
 // --- The tests ---------------------------------------------------------------------------
@@ -496,7 +498,7 @@ Ending runWithDisplayLost(const char* mode) {
     const bool isReady = poll(&wait, 1, 30000) == 1 && read(ready[0], &signal, 1) == 1;
     close(ready[0]);
     server.kill();
-    const Ending ending = waitForChild(child, 15s);
+    const Ending ending = waitForChild(child, 40s);
     EXPECT_TRUE(isReady) << "the child never got ready: " << ending.describe();
     return ending;
 }
@@ -821,7 +823,8 @@ void PrintTo(const Sharing& c, std::ostream* out) {
 class TwoEditorsOnTwoThreads : public ::testing::TestWithParam<Sharing> {};
 
 TEST_P(TwoEditorsOnTwoThreads, OpenIdleAndCloseAtOnce) {
-    const Ending ending = runChild({"two-editors", GetParam().argument});
+    // Fifty cycles of each editor: some 20 s in a sanitizer build, twice that on a busy machine.
+    const Ending ending = runChild({"two-editors", GetParam().argument}, {}, 100s);
     EXPECT_TRUE(ending.exitedWith(0)) << ending.describe();
 }
 
