@@ -483,6 +483,10 @@ TEST_F(EditorTrackingTest, HeldPianoKeySoundsUntilReleasedAndAKnobFollowsTheDrag
         }
         XTestFakeButtonEvent(own.display, 1, False, 0);
         XSync(own.display, False);
+        test_wait::waitUntil([&] { // the release's Note Off, delivered by an audio block
+            std::lock_guard<std::mutex> lock(mutex);
+            return midi.size() > whileHeld.size();
+        });
     });
     EXPECT_EQ(whileHeld, std::vector<std::string>{"90 3C 7F"});
     EXPECT_EQ(takeMidi(), (std::vector<std::string>{"90 3C 7F", "90 3C 00"}));
