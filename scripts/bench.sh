@@ -7,6 +7,11 @@
 # programs (e.g. --benchmark_repetitions=5). Google Benchmark's own console report is not
 # used: Debian builds the library without NDEBUG, so it warns "Library was built as DEBUG"
 # about its own bookkeeping, while the code it times here is built in Release.
+# Then the figures that the tests print but do not judge, since they depend on the machine
+# and its load: how soon an editor paints and a click on it is heard under hosts that idle at
+# 0, 10 and 60 Hz, how near a tap's note comes to the tap, the host's calls and the closes
+# and unloads while the user holds a knob or leaves a menu open, and an LV2 UI's cleanup
+# during a drag.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,7 +23,7 @@ cmake -S . -B build/bench-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DZABRIN_WE
 cmake --build build/bench-native -j2 --target zabrin_benchmarks >/dev/null
 cmake --preset linux >/dev/null
 cmake --build --preset linux -j2 --target zabrin_x11_benchmarks zabrin_x11_gesture_habit_tests \
-    >/dev/null
+    zabrin_x11_host_habit_tests zabrin_lv2_ui_tests zabrin_lv2 >/dev/null
 
 results=$(mktemp -d)
 source "$root/scripts/wine-env.sh"
@@ -71,3 +76,15 @@ for action in close unload; do
     "$habits" --habit menu "$action"
 done
 "$habits" --habit recursive-lock drag
+
+# The editor under hosts of each idle rate, and quick clicks; the tests print a line each.
+echo
+echo "The editor's paint, a click and taps of 60 ms under hosts that idle it at 0, 10, 60 Hz:"
+build/linux/tests/x11/zabrin_x11_host_habit_tests \
+    --gtest_filter='HostHabits/EditorPaintsAndPlaysWithoutIdle.*:HostHabits.QuickClick*' |
+    grep -E '^(idle [0-9]+ Hz|[0-9]+ quick clicks)' || echo "(the tests failed here: see scripts/test.sh)"
+
+echo
+echo "An LV2 UI's cleanup while its knob is held:"
+build/linux/tests/lv2/zabrin_lv2_ui_tests --gtest_filter='*CleanupDuringADrag*' |
+    grep -E '^cleanup during a drag' || echo "(the test failed here: see scripts/test.sh)"

@@ -3,6 +3,7 @@
 // into a window of the test's on the test display, with instance-access and without, and with
 // ui:touch or without. The test's thread is the host's UI thread; XTest clicks and drags the
 // editor; the window's pixels are read back.
+#include "WaitUntil.h"
 #include "lv2/PortTable.h"
 
 #include <gtest/gtest.h>
@@ -49,15 +50,12 @@ constexpr int kSensitivityKnobY = 64;
 constexpr unsigned long kSwitchOff = 0x800000;
 constexpr unsigned long kSwitchOn = 0xFF0000;
 
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+// Polls `condition` until it holds or `milliseconds` have passed (by default the shared guard
+// against a hang, which measures nothing).
+bool waitFor(const std::function<bool()>& condition,
+             int milliseconds = static_cast<int>(test_wait::kHangGuard.count())) {
+    return test_wait::waitUntil(condition, std::chrono::milliseconds(milliseconds),
+                                std::chrono::milliseconds(2));
 }
 
 int entries(const char* directory) {
@@ -638,7 +636,9 @@ TEST_P(UiInstanceTest, CleanupDuringADragReturnsAtOnceAndLetsGo) {
     })) << "the drag did not begin";
 
     // The host's UI thread for this call: a thread of the test's, so that a cleanup that waits
-    // for the hand is let go of after a second and the test goes on to fail.
+    // for the hand is let go of after five seconds and the test goes on to fail. A prompt one
+    // takes milliseconds (printed); the cap leaves room for a sanitizer build on a loaded
+    // machine.
     std::atomic<bool> cleaned{false};
     const auto start = std::chrono::steady_clock::now();
     double cleanupMs = 0.0;
@@ -649,7 +649,7 @@ TEST_P(UiInstanceTest, CleanupDuringADragReturnsAtOnceAndLetsGo) {
                 .count();
         cleaned = true;
     });
-    const bool prompt = waitFor([&] { return cleaned.load(); }, 1000);
+    const bool prompt = waitFor([&] { return cleaned.load(); }, 5000);
     XTestFakeButtonEvent(display, 1, False, 0);
     XSync(display, False);
     uiThread.join();

@@ -19,8 +19,10 @@ require_tools "jalv, jackd2, x11-utils" jackd jalv.gtk3 jack_lsp xwininfo
 prepare_work "$bundle"
 trap 'stop_session; "$xtest" release' EXIT
 
-# jalv's exit is waited for this long; one held by the user's hand never comes.
-bound_ms=3000
+# jalv's exit is waited for this long: one held by the user's hand never comes, and a prompt
+# one comes in tens of milliseconds (printed). The bound guards against a hang and leaves room
+# for a machine busy with other builds.
+bound_ms=10000
 
 # The editor's window: 554 x 250 inside jalv's; its id and place into $editor and $at once
 # two looks a moment apart agree (GTK lays its window out after mapping it).

@@ -38,13 +38,18 @@ protected:
         EditorWindowTest::TearDown();
     }
 
-    // Idles the editor, without audio blocks, until `done` holds (two seconds at most).
+    // Idles the editor, without audio blocks, until `done` holds (the shared guard against a
+    // hang at most).
     bool idleOnlyUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 400 && !done(); ++i) {
-            dispatch(vst::effEditIdle);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        return test_wait::waitUntil(
+            [&] {
+                if (done()) {
+                    return true;
+                }
+                dispatch(vst::effEditIdle);
+                return false;
+            },
+            test_wait::kHangGuard, std::chrono::milliseconds(5));
     }
     // A key held with XTest, once the plug-in's key watch has seen it.
     bool key(int keycode, int virtualKey, bool down) {

@@ -19,6 +19,7 @@
 #include "vst2/VstAbi.h"
 
 #include "PopupSearch.h"
+#include "WaitUntil.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -96,16 +97,12 @@ public:
         XSync(display, False);
     }
     // The first mapped override-redirect window on the screen (a popup menu), waiting up to
-    // `ms`; 0 when none came.
+    // `ms` (0: looking once); 0 when none came.
     ::Window waitForPopup(int ms, XWindowAttributes* attributes) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            if (const ::Window found = shownPopup(display, attributes)) {
-                return found;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
+        ::Window found = 0;
+        test_wait::waitUntil([&] { return (found = shownPopup(display, attributes)) != 0; },
+                             std::chrono::milliseconds(ms), std::chrono::milliseconds(10));
+        return found;
     }
 
     ::Display* display;
@@ -187,15 +184,13 @@ protected:
         midi.insert(midi.end(), lastCallOfBlock.begin(), lastCallOfBlock.end());
         lastCallOfBlock.clear();
     }
-    // Idles until `done` holds, up to two seconds; answers whether it did.
+    // Idles until `done` holds (the shared guard against a hang at most); answers whether it
+    // did.
     bool idleUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 200; ++i) {
+        return test_wait::waitUntil([&] {
             idle();
-            if (done()) {
-                return true;
-            }
-        }
-        return false;
+            return done();
+        });
     }
 
     Capture shot() {

@@ -165,14 +165,12 @@ TEST_F(EditorPaintTest, RepaintsWhatTheServerAndOtherThreadsAsk) {
 
     // Both without the host's idle: the editor's own thread repaints.
     const auto repaintedWithoutIdle = [&](Capture& now, int left, int top, int right, int bottom) {
-        for (int i = 0; i < 200; ++i) {
-            now = shot();
-            if (same(now, painted, left, top, right, bottom)) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return test_wait::waitUntil(
+            [&] {
+                now = shot();
+                return same(now, painted, left, top, right, bottom);
+            },
+            test_wait::kHangGuard, std::chrono::milliseconds(5));
     };
     // Another thread (a host switching programs) marks the window.
     blacken();
@@ -336,7 +334,7 @@ protected:
         std::thread hand([&] {
             Hands own;
             own.click(kParentX + kLeftYMenuX, kParentY + kLeftYMenuY);
-            seen.window = own.waitForPopup(3000, &seen.geometry);
+            seen.window = own.waitForPopup(test_wait::kHangGuard.count(), &seen.geometry);
             if (seen.window) {
                 seen.pixels =
                     capture(own.display, seen.window, seen.geometry.width, seen.geometry.height);
@@ -423,9 +421,11 @@ TEST_F(EditorMenuTest, MenuWhosePointerGrabIsRefusedAnswersAtOnce) {
               GrabSuccess);
     XSync(display, False);
     const char* const entries[] = {"one", "two"};
+    // A menu that waited for the grab would wait until the grab goes, which is after the
+    // call; the cap guards against a wait of its own.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(edition().performerEditor()->getFrame()->popupMenu({10, 10}, entries, 2, 0), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test_wait::kHangGuard);
     XUngrabPointer(display, CurrentTime);
     XSync(display, False);
     XWindowAttributes none{};
@@ -471,6 +471,11 @@ TEST_F(EditorTrackingTest, HeldPianoKeySoundsUntilReleasedAndAKnobFollowsTheDrag
         own.moveTo(kParentX + kPianoC3X, kParentY + kPianoC3Y);
         XTestFakeButtonEvent(own.display, 1, True, 0);
         XSync(own.display, False);
+        // The note once it sounds, and nothing more while the key stays held a while after.
+        test_wait::waitUntil([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return !midi.empty();
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -478,6 +483,10 @@ TEST_F(EditorTrackingTest, HeldPianoKeySoundsUntilReleasedAndAKnobFollowsTheDrag
         }
         XTestFakeButtonEvent(own.display, 1, False, 0);
         XSync(own.display, False);
+        test_wait::waitUntil([&] { // the release's Note Off, delivered by an audio block
+            std::lock_guard<std::mutex> lock(mutex);
+            return midi.size() > whileHeld.size();
+        });
     });
     EXPECT_EQ(whileHeld, std::vector<std::string>{"90 3C 7F"});
     EXPECT_EQ(takeMidi(), (std::vector<std::string>{"90 3C 7F", "90 3C 00"}));
@@ -496,7 +505,8 @@ TEST_F(EditorTrackingTest, HeldPianoKeySoundsUntilReleasedAndAKnobFollowsTheDrag
         XSync(own.display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         own.moveTo(centreX + 30, centreY - 30); // up and to the right: past half way
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        test_wait::waitUntil([&] { return parameter(knob->getTag()) > 0.5f; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the knob stays there
         duringDrag = parameter(knob->getTag());
         XTestFakeButtonEvent(own.display, 1, False, 0);
         XSync(own.display, False);

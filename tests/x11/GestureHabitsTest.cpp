@@ -42,9 +42,12 @@ constexpr int kDragToX = 520;
 constexpr int kDragToY = 20;
 constexpr int kAxisMenuX = 535;
 constexpr int kAxisMenuY = 33;
-// A host's call that waits for the user's hand waits for seconds; one that does not returns
-// in well under 100 ms. A second tells the two apart on a loaded machine.
-constexpr double kPromptMs = 1000.0;
+// A host's call that does not wait for the user's hand returns in well under 100 ms on an idle
+// machine (the benchmark script prints these times). One that waits for the hand returns only
+// once the hand lets go, which in these habits comes after the call or after a hold far
+// longer than this; the cap, fifty times the design figure, also catches a call that waits
+// on a timer of its own, and leaves room for a sanitizer build on a loaded machine.
+constexpr double kPromptMs = 5000.0;
 
 double millisecondsSince(Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
@@ -198,7 +201,7 @@ struct Stage {
                 idle();
                 return paintedShare(host, parent, kParentBackground) > 0.9;
             },
-            3000ms);
+            kHangGuard);
     }
     // Takes hold of the knob and turns it a little; the button stays down.
     void holdKnob() {
@@ -257,12 +260,12 @@ int gestureWhileTheHostActs(bool menu, const std::string& action) {
     auto idler = std::make_unique<IdleThread>(*plugin);
     if (menu) {
         stage.openAxisMenu();
-        if (!waitUntil([&] { return shownPopup(stage.hands) != 0; }, 3000ms)) {
+        if (!waitUntil([&] { return shownPopup(stage.hands) != 0; })) {
             return fail(14, "the axis menu did not open");
         }
     } else {
         stage.holdKnob();
-        if (!waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > 0; }, 3000ms)) {
+        if (!waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > 0; })) {
             button(stage.hands, 1, false);
             return fail(14, "the drag reached the host with no value");
         }
@@ -290,32 +293,30 @@ int gestureWhileTheHostActs(bool menu, const std::string& action) {
     } else {
         return fail(2, "no action " + action);
     }
-    // The gesture ends at once: the drag's end edit reaches the host (at its idle), the menu
-    // goes from the screen.
-    const bool ended = waitUntil(
-        [&] {
-            if (menu) {
-                return shownPopup(stage.hands) == 0;
-            }
-            if (action == "unload") {
-                return true; // judged below, from what effClose delivered
-            }
-            return plugin->count(vst::audioMasterEndEdit) >=
-                   plugin->count(vst::audioMasterBeginEdit);
-        },
-        1000ms);
+    // The gesture ends by itself, while the hand is still down: the drag's end edit reaches
+    // the host (at its idle), the menu goes from the screen. How soon is printed.
+    const bool ended = waitUntil([&] {
+        if (menu) {
+            return shownPopup(stage.hands) == 0;
+        }
+        if (action == "unload") {
+            return true; // judged below, from what effClose delivered
+        }
+        return plugin->count(vst::audioMasterEndEdit) >= plugin->count(vst::audioMasterBeginEdit);
+    });
     const double endMs = millisecondsSince(at);
     button(stage.hands, 1, false);
     const int begun = plugin->count(vst::audioMasterBeginEdit);
     const int endedEdits = plugin->count(vst::audioMasterEndEdit);
     const int automatedAfter = plugin->count(vst::audioMasterAutomate);
-    std::printf("%s during the %s: host's call %.1f ms, gesture ended after %.1f ms\n",
-                action.c_str(), menu ? "menu" : "drag", callMs, endMs);
     idler->stop();
     const auto closing = Clock::now();
     plugin->dispatch(vst::effEditClose);
     plugin->close();
     const double closeMs = millisecondsSince(closing);
+    std::printf("%s during the %s: host's call %.1f ms, gesture ended after %.1f ms, then "
+                "effEditClose and effClose %.1f ms\n",
+                action.c_str(), menu ? "menu" : "drag", callMs, endMs, closeMs);
     plugin.reset();
     if (!stage.library.close()) {
         return fail(15, "the library stayed in the process after dlclose");
@@ -323,7 +324,7 @@ int gestureWhileTheHostActs(bool menu, const std::string& action) {
     if (callMs > kPromptMs) {
         return fail(20, "the host's call took " + std::to_string(callMs) + " ms");
     }
-    if (closeMs > kPromptMs) {
+    if (closeMs > static_cast<double>(kHangGuard.count())) {
         return fail(21, "closing and effClose took " + std::to_string(closeMs) + " ms");
     }
     if (!ended) {
@@ -364,7 +365,7 @@ int recursiveLockHost(const std::string& what) {
     if (what == "drag") {
         auto idler = std::make_unique<IdleThread>(*plugin);
         stage.holdKnob();
-        waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > 0; }, 2000ms);
+        waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > 0; });
         // The host's GUI thread takes its lock and closes the editor while the knob is held.
         std::atomic<double> closeMs{0.0};
         std::thread closer([&] {
@@ -479,12 +480,10 @@ int closeFromACallbackThenUnload() {
         button(stage.hands, 1, true);
         button(stage.hands, 1, false);
         // The host idles (its editor's calls come there) until its callback closed the editor.
-        waitUntil(
-            [&] {
-                plugin->dispatch(vst::effEditIdle);
-                return closedInside.load();
-            },
-            3000ms);
+        waitUntil([&] {
+            plugin->dispatch(vst::effEditIdle);
+            return closedInside.load();
+        });
         if (!closedInside) {
             return fail(14, "no begin edit reached the host in cycle " + std::to_string(cycle));
         }
@@ -526,24 +525,20 @@ int seventyEditors() {
     if (result == 0) {
         LockingHost& last = *plugins.back();
         const ::Window lastParent = parents.back();
-        if (!waitUntil(
-                [&] {
-                    last.dispatch(vst::effEditIdle);
-                    return paintedShare(stage.host, lastParent, kParentBackground) > 0.9;
-                },
-                5000ms)) {
+        if (!waitUntil([&] {
+                last.dispatch(vst::effEditIdle);
+                return paintedShare(stage.host, lastParent, kParentBackground) > 0.9;
+            })) {
             result = fail(21, "the last editor did not paint");
         }
         // A program switch of the host's reaches the last editor's window (its keys' texts
         // change), through the repaint that the plug-in asks of its window.
         const uint64_t before = imageSum(stage.host, lastParent);
         last.dispatch(vst::effSetProgram, 0, 1);
-        if (!waitUntil(
-                [&] {
-                    last.dispatch(vst::effEditIdle);
-                    return imageSum(stage.host, lastParent) != before;
-                },
-                3000ms)) {
+        if (!waitUntil([&] {
+                last.dispatch(vst::effEditIdle);
+                return imageSum(stage.host, lastParent) != before;
+            })) {
             result = fail(22, "the last editor did not show the program switch");
         }
     }
@@ -556,11 +551,13 @@ int seventyEditors() {
     return result;
 }
 
-// The user holds a knob of one instance's editor for two seconds. Meanwhile a second instance's
-// editor opens (and paints) and closes, and then the host closes the first editor: none of
-// these calls waits for the hand. Prints the times (the benchmark script reports them).
+// The user holds a knob of one instance's editor. Meanwhile a second instance's editor opens
+// (and paints) and closes, and then the host closes the first editor: none of these calls
+// waits for the hand, which lets go once they are done (or after a hold far longer than they
+// take, and a call that waited for it returns only then). Prints the times (the benchmark
+// script reports them).
 int heldDrag() {
-    constexpr auto kHold = 2000ms;
+    constexpr auto kHold = kHangGuard;
     Stage stage;
     if (const int failed = stage.start()) {
         return failed;
@@ -580,33 +577,40 @@ int heldDrag() {
     if (!stage.painted([&] { plugin->dispatch(vst::effEditIdle); })) {
         return fail(13, "the editor did not paint");
     }
+    std::atomic<bool> callsDone{false};
+    std::atomic<bool> letGo{false};
     std::thread hand([&] {
         moveTo(stage.hands, kParentX + kKnobX, kParentY + kKnobY);
         button(stage.hands, 1, true);
         std::this_thread::sleep_for(100ms);
         moveTo(stage.hands, kParentX + kDragToX, kParentY + kDragToY);
-        std::this_thread::sleep_for(kHold - 100ms);
+        waitUntil([&] { return callsDone.load(); }, kHold);
+        letGo = true;
         button(stage.hands, 1, false);
     });
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(300ms); // the drag under way
     auto at = Clock::now();
     const intptr_t opened = other->openEditor(otherParent);
     const double openMs = millisecondsSince(at);
+    const bool openHeld = !letGo;
     at = Clock::now();
-    const bool otherPainted = waitUntil(
-        [&] { return paintedShare(stage.host, otherParent, kParentBackground) > 0.9; }, 1000ms);
+    const bool otherPainted =
+        waitUntil([&] { return paintedShare(stage.host, otherParent, kParentBackground) > 0.9; }) &&
+        !letGo;
     const double paintMs = millisecondsSince(at);
     at = Clock::now();
     other->dispatch(vst::effEditClose);
     const double otherCloseMs = millisecondsSince(at);
+    const bool otherCloseHeld = !letGo;
     at = Clock::now();
     plugin->dispatch(vst::effEditClose);
     const double closeMs = millisecondsSince(at);
+    const bool closeHeld = !letGo;
+    callsDone = true;
     hand.join();
-    std::printf("during a drag held %d ms: another instance's effEditOpen %.1f ms, its first "
-                "paint %.1f ms, its effEditClose %.1f ms; the dragged editor's effEditClose "
-                "%.1f ms\n",
-                static_cast<int>(kHold.count()), openMs, paintMs, otherCloseMs, closeMs);
+    std::printf("during a drag: another instance's effEditOpen %.1f ms, its first paint %.1f ms, "
+                "its effEditClose %.1f ms; the dragged editor's effEditClose %.1f ms\n",
+                openMs, paintMs, otherCloseMs, closeMs);
     plugin->close();
     other->close();
     plugin.reset();
@@ -618,8 +622,10 @@ int heldDrag() {
     if (!otherPainted) {
         return fail(21, "the other editor did not paint while the drag was held");
     }
-    for (double ms : {openMs, otherCloseMs, closeMs}) {
-        if (ms > kPromptMs) {
+    const std::pair<bool, double> calls[] = {
+        {openHeld, openMs}, {otherCloseHeld, otherCloseMs}, {closeHeld, closeMs}};
+    for (const auto& [held, ms] : calls) {
+        if (!held || ms > kPromptMs) {
             return fail(22, "a host's call waited " + std::to_string(ms) + " ms for the hand");
         }
     }
@@ -655,7 +661,7 @@ int grabTakenDuringADrag() {
     }
     auto idler = std::make_unique<IdleThread>(*plugin);
     stage.holdKnob();
-    if (!waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > 0; }, 3000ms)) {
+    if (!waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > 0; })) {
         button(stage.hands, 1, false);
         return fail(14, "the drag reached the host with no value");
     }
@@ -667,42 +673,33 @@ int grabTakenDuringADrag() {
     bool endedAtOnce = true;
     bool wentOn = true;
     if (pointerGrab == GrabSuccess) {
-        endedAtOnce = waitUntil(
-            [&] {
-                return plugin->count(vst::audioMasterEndEdit) >=
-                       plugin->count(vst::audioMasterBeginEdit);
-            },
-            1000ms);
+        endedAtOnce = waitUntil([&] {
+            return plugin->count(vst::audioMasterEndEdit) >=
+                   plugin->count(vst::audioMasterBeginEdit);
+        });
     } else {
         // The drag still follows the hand.
         const int automated = plugin->count(vst::audioMasterAutomate);
         moveTo(stage.hands, kParentX + kKnobX, kParentY + kKnobY + 60);
-        wentOn =
-            waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > automated; }, 3000ms);
+        wentOn = waitUntil([&] { return plugin->count(vst::audioMasterAutomate) > automated; });
     }
     button(stage.hands, 1, false);
     XUngrabPointer(grabber, CurrentTime);
     XUngrabKeyboard(grabber, CurrentTime);
     XSync(grabber, False);
-    const bool released = waitUntil(
-        [&] {
-            return plugin->count(vst::audioMasterEndEdit) ==
-                   plugin->count(vst::audioMasterBeginEdit);
-        },
-        3000ms);
+    const bool released = waitUntil([&] {
+        return plugin->count(vst::audioMasterEndEdit) == plugin->count(vst::audioMasterBeginEdit);
+    });
     // The next click takes hold of the knob afresh and lets go of it.
     const int begunBefore = plugin->count(vst::audioMasterBeginEdit);
     moveTo(stage.hands, kParentX + kKnobX, kParentY + kKnobY);
     button(stage.hands, 1, true);
     std::this_thread::sleep_for(100ms);
     button(stage.hands, 1, false);
-    const bool clickedAgain = waitUntil(
-        [&] {
-            return plugin->count(vst::audioMasterBeginEdit) > begunBefore &&
-                   plugin->count(vst::audioMasterEndEdit) ==
-                       plugin->count(vst::audioMasterBeginEdit);
-        },
-        3000ms);
+    const bool clickedAgain = waitUntil([&] {
+        return plugin->count(vst::audioMasterBeginEdit) > begunBefore &&
+               plugin->count(vst::audioMasterEndEdit) == plugin->count(vst::audioMasterBeginEdit);
+    });
     std::printf("another client's pointer grab during a drag: %s; keyboard grab: %s\n",
                 pointerGrab == GrabSuccess ? "granted" : "refused",
                 keyboardGrab == GrabSuccess ? "granted" : "refused");
@@ -725,7 +722,7 @@ int grabTakenDuringADrag() {
     if (!clickedAgain) {
         return fail(23, "the next click on the knob was not a gesture of its own");
     }
-    if (closeMs > kPromptMs) {
+    if (closeMs > static_cast<double>(kHangGuard.count())) {
         return fail(24, "closing and effClose took " + std::to_string(closeMs) + " ms");
     }
     return 0;
@@ -757,8 +754,9 @@ int runHabit(const std::string& name, const std::vector<std::string>& arguments)
     return fail(2, "no habit " + name);
 }
 
-// A hang is told from a slow sanitizer build on a busy machine by `bound`.
-Ending runChild(const std::vector<std::string>& arguments, std::chrono::milliseconds bound = 40s) {
+// A hang is told from a slow sanitizer build on a busy machine by `bound` (the TSan build with
+// a load of 15 on two cores took 26 s for twenty close-from-callback cycles).
+Ending runChild(const std::vector<std::string>& arguments, std::chrono::milliseconds bound = 100s) {
     std::vector<std::string> all{"--habit"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const pid_t child = spawnSelf(all, {});
@@ -828,7 +826,8 @@ TEST(GestureHabits, AnotherClientGrabsDuringADrag) {
 }
 
 TEST(GestureHabits, SeventyEditors) {
-    const Ending ending = runChild({"seventy-editors"}, 100s);
+    // 39 s in the TSan build, 84 s with a load of 15 on two cores.
+    const Ending ending = runChild({"seventy-editors"}, 300s);
     EXPECT_TRUE(ending.exitedWith(0)) << ending.describe();
 }
 

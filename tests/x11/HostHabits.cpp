@@ -250,14 +250,7 @@ void key(::Display* display, unsigned long keysym) {
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_wait::waitUntil(condition, timeout);
 }
 
 pid_t spawnSelf(const std::vector<std::string>& arguments,

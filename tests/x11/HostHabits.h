@@ -11,6 +11,7 @@
 
 #include "NativeHost.h"
 #include "PopupSearch.h"
+#include "WaitUntil.h"
 
 #include <X11/Xlib.h>
 
@@ -32,6 +33,7 @@
 namespace habits {
 
 using Clock = std::chrono::steady_clock;
+using test_wait::kHangGuard;
 using x11_test::Bytes;
 using x11_test::Entry;
 
@@ -129,8 +131,10 @@ void moveTo(::Display* display, int x, int y);
 void button(::Display* display, unsigned button, bool down);
 void key(::Display* display, unsigned long keysym);
 
-// Polls `condition` every millisecond until it holds or `timeout` passed.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+// Polls `condition` every millisecond until it holds or `timeout` passed (test_wait's
+// waitUntil; its cap guards against a hang, it measures nothing).
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = test_wait::kHangGuard);
 
 // --- Processes, servers, sockets, libraries ----------------------------------------------
 

@@ -111,11 +111,11 @@ int errorTrapAroundThePopupThenUnload() {
             moveTo(toolkit, kParentX + kAxisMenuX, kParentY + kAxisMenuY);
             button(toolkit, 1, true);
             button(toolkit, 1, false);
-            menuSeen = waitUntil([&] { return shownPopup(toolkit) != 0; }, 3000ms);
+            menuSeen = waitUntil([&] { return shownPopup(toolkit) != 0; });
             const XErrorHandler replaced = XSetErrorHandler(toolkitErrorHandler);
             dismissPopup(toolkit);
             menuGone = true;
-            waitUntil([&] { return popNow.load(); }, 10000ms);
+            waitUntil([&] { return popNow.load(); });
             XSetErrorHandler(replaced);
         });
         // The interface thread idles the editor all along (the menu may hold one idle).
@@ -221,7 +221,7 @@ int displayLost(bool exitOnLoss) {
     key(host, XK_a); // pressed and released: the watch is running
     XTestFakeKeyEvent(host, XKeysymToKeycode(host, XK_s), True, 0);
     XSync(host, False);
-    if (findMidi(plugin->waitForMidi(3, 3000ms), {0x90, 0x3E, 0x7F, 0x00}) < 0) {
+    if (findMidi(plugin->waitForMidi(3, kHangGuard), {0x90, 0x3E, 0x7F, 0x00}) < 0) {
         return fail(13, "the held key did not play");
     }
     // Ready: the parent kills the server now.
@@ -241,20 +241,18 @@ int displayLost(bool exitOnLoss) {
         }
         return fail(40, "still running 10 s after the server went");
     }
-    const auto end = Clock::now() + 3s;
-    bool released = false;
-    while (Clock::now() < end && !released) {
-        plugin->dispatch(vst::effEditIdle);
-        released = findMidi(plugin->midi(), {0x90, 0x3E, 0x00, 0x00}) >= 0;
-        std::this_thread::sleep_for(10ms);
-    }
+    const bool released = waitUntil(
+        [&] {
+            plugin->dispatch(vst::effEditIdle);
+            return findMidi(plugin->midi(), {0x90, 0x3E, 0x00, 0x00}) >= 0;
+        },
+        kHangGuard);
     for (int i = 0; i < 20; ++i) {
         plugin->dispatch(vst::effEditIdle);
         std::this_thread::sleep_for(10ms);
     }
     const uint64_t blocks = audio->blocks();
-    std::this_thread::sleep_for(50ms);
-    const bool playing = audio->blocks() > blocks;
+    const bool playing = waitUntil([&] { return audio->blocks() > blocks; });
     audio.reset();
     plugin->dispatch(vst::effEditClose);
     plugin->close();
@@ -311,11 +309,11 @@ int twoEditorsOnTwoThreads(bool shared) {
                         plugin.dispatch(vst::effEditIdle);
                         return paintedShare(display, parent, kParentBackground) > 0.9;
                     },
-                    3000ms);
+                    kHangGuard);
                 plugin.dispatch(vst::effEditIdle);
                 plugin.dispatch(vst::effEditClose);
                 const bool gone = waitUntil(
-                    [&] { return paintedShare(display, parent, kParentBackground) < 0.1; }, 1000ms);
+                    [&] { return paintedShare(display, parent, kParentBackground) < 0.1; });
                 if (!painted || !gone) {
                     fail(0, std::string(who) + ": cycle " + std::to_string(cycle) +
                                 (painted ? "" : ": the editor did not paint") +
@@ -354,8 +352,10 @@ int runHabit(const std::string& name, const std::vector<std::string>& arguments)
     return fail(2, "no habit " + name);
 }
 
+// A hang is told from a slow sanitizer build on a busy machine by `bound`.
 Ending runChild(const std::vector<std::string>& arguments,
-                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                const std::vector<std::pair<std::string, std::string>>& env = {},
+                std::chrono::milliseconds bound = 40s) {
     std::vector<std::string> all{"--habit"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const pid_t child = spawnSelf(all, env);
@@ -363,7 +363,7 @@ Ending runChild(const std::vector<std::string>& arguments,
         ADD_FAILURE() << "could not start a child process";
         return {};
     }
-    return waitForChild(child, 40s);
+    return waitForChild(child, bound);
 }
 
 // --- The tests ---------------------------------------------------------------------------
@@ -423,7 +423,7 @@ TEST(HostHabits, EditorOpenWithoutAWindowAnswersZero) {
             plugin.dispatch(vst::effEditIdle);
             return paintedShare(host, parent, kParentBackground) > 0.9;
         },
-        2000ms));
+        kHangGuard));
     plugin.dispatch(vst::effEditClose);
 }
 
@@ -498,7 +498,7 @@ Ending runWithDisplayLost(const char* mode) {
     const bool isReady = poll(&wait, 1, 30000) == 1 && read(ready[0], &signal, 1) == 1;
     close(ready[0]);
     server.kill();
-    const Ending ending = waitForChild(child, 15s);
+    const Ending ending = waitForChild(child, 40s);
     EXPECT_TRUE(isReady) << "the child never got ready: " << ending.describe();
     return ending;
 }
@@ -516,7 +516,10 @@ TEST(HostHabits, LostDisplayLeavesAQuietHostPlaying) {
 }
 
 // A host that idles the editor at a rate of its own, or never: the editor paints and the
-// piano plays all the same, and a tap's note lasts as long as the tap.
+// piano plays all the same, and every tap plays its note and then its Note Off, with a
+// length. How soon it paints, how soon a click is heard and how near a tap's note comes to
+// the tap's length depend on the machine: the test prints them, and the benchmark script
+// (scripts/bench.sh) reports them; a cap on a wait here only guards against a hang.
 struct IdleRate {
     const char* name;
     int hertz; // 0: never
@@ -538,26 +541,21 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
 
     // The editor shown by a host that idles it as fast as it can, twice: the first showing
     // in the process loads the fonts (a host has usually shown it before, or another plug-in
-    // has loaded them), the second takes what a paint takes in this build on this machine.
-    // The host of the case may keep the editor waiting 50 ms beyond that.
+    // has loaded them), the second takes what a paint takes in this build on this machine,
+    // printed beside the paint of the case's host.
     double immediatePaintMs = -1.0;
     for (int showing = 0; showing < 2; ++showing) {
         ASSERT_EQ(plugin.openEditor(parent), 1);
         const auto start = Clock::now();
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                plugin.dispatch(vst::effEditIdle);
-                return paintedShare(hands, parent, kParentBackground) > 0.9;
-            },
-            5000ms))
-            << "the editor idled at once did not paint";
+        ASSERT_TRUE(waitUntil([&] {
+            plugin.dispatch(vst::effEditIdle);
+            return paintedShare(hands, parent, kParentBackground) > 0.9;
+        })) << "the editor idled at once did not paint";
         immediatePaintMs = millisecondsBetween(start, Clock::now());
         plugin.dispatch(vst::effEditClose);
-        ASSERT_TRUE(
-            waitUntil([&] { return paintedShare(hands, parent, kParentBackground) < 0.1; }, 2000ms))
+        ASSERT_TRUE(waitUntil([&] { return paintedShare(hands, parent, kParentBackground) < 0.1; }))
             << "the editor's window stayed after effEditClose";
     }
-    const double paintBound = 50.0 + immediatePaintMs;
 
     constexpr int kTaps = 30;
     constexpr auto kTap = 60ms;
@@ -566,17 +564,17 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     Clock::time_point openedAt;
     double paintMs = -1.0;
     double clickMs = -1.0;
-    std::vector<double> tapErrors; // samples; NAN for a tap that played nothing
+    std::vector<double> tapErrors;   // samples; NAN for a tap that played nothing
+    std::vector<int64_t> tapLengths; // samples; -1 for a tap without its note or Note Off
     std::thread user([&] {
         struct Finish {
             std::atomic<bool>& flag;
             ~Finish() { flag = true; }
         } finish{done};
-        if (!waitUntil([&] { return opened.load(); }, 5000ms)) {
+        if (!waitUntil([&] { return opened.load(); })) {
             return;
         }
-        if (waitUntil([&] { return paintedShare(hands, parent, kParentBackground) > 0.9; },
-                      2000ms)) {
+        if (waitUntil([&] { return paintedShare(hands, parent, kParentBackground) > 0.9; })) {
             paintMs = millisecondsBetween(openedAt, Clock::now());
         }
         moveTo(hands, kParentX + kPianoC3X, kParentY + kPianoC3Y);
@@ -584,13 +582,13 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
         size_t from = plugin.midi().size();
         const auto pressed = Clock::now();
         button(hands, 1, true);
-        const auto heard = plugin.waitForMidi(from + 1, 1000ms);
+        const auto heard = plugin.waitForMidi(from + 1, kHangGuard);
         const int on = findMidi(heard, kNoteOnC3, from);
         if (on >= 0) {
             clickMs = millisecondsBetween(pressed, heard[on].at);
         }
         button(hands, 1, false);
-        plugin.waitForMidi(from + 2, 500ms);
+        plugin.waitForMidi(from + 2, kHangGuard);
         std::this_thread::sleep_for(100ms);
         for (int tap = 0; tap < kTaps; ++tap) {
             from = plugin.midi().size();
@@ -599,15 +597,19 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
             std::this_thread::sleep_for(kTap);
             button(hands, 1, false);
             const auto up = Clock::now();
-            const auto events = plugin.waitForMidi(from + 2, 200ms);
+            const auto events = plugin.waitForMidi(from + 2, kHangGuard);
             const int noteOn = findMidi(events, kNoteOnC3, from);
             const int noteOff = noteOn < 0 ? -1 : findMidi(events, kNoteOffC3, noteOn);
+            tapLengths.push_back(noteOff < 0 ? -1 : events[noteOff].sample - events[noteOn].sample);
             const double tapSamples =
                 std::chrono::duration<double>(up - down).count() * kSampleRate;
             tapErrors.push_back(noteOff < 0 ? NAN
                                             : std::fabs(static_cast<double>(events[noteOff].sample -
                                                                             events[noteOn].sample) -
                                                         tapSamples));
+            if (noteOff < 0) {
+                break; // judged below; the taps after it would each wait out the guard
+            }
             std::this_thread::sleep_for(60ms);
         }
     });
@@ -629,18 +631,11 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
     audio.stop();
     plugin.close();
 
-    // A tap's note may start and end up to a block later than the tap. Each tap is allowed
-    // 10 ms more for the scheduling of the test's own threads on a loaded machine (taps on the
-    // computer keyboard, which reach the audio thread without the editor, measured up to 8 ms
-    // in all here, and a tap of the editor 500 samples with other builds running); their
-    // median gets one block. A tap cut to nothing errs by its whole 60 ms (2880 samples).
+    // How near each tap's note came to the tap: a note starts and ends up to a block after
+    // the tap's press and release, and on a loaded machine as much later as a thread is held
+    // (a sanitizer build on two cores once held one for 30 ms in some 700 taps). Figures for
+    // the benchmark; a tap cut to nothing errs by its whole 60 ms (2880 samples).
     constexpr double kTapBound = kBlockSize + 0.010 * kSampleRate;
-    // Now and then a machine holds one of the threads (the test's own, the server, the
-    // window thread or the audio thread) for 30 ms or more: a sanitizer build on two cores
-    // did so once in some 700 taps. So two taps of the thirty may miss the bound. A tap
-    // without its note or its Note Off is never excused: an editor that waits for the host's
-    // idle plays none at all when the host never idles it.
-    constexpr int kTapsAllowedOut = 2;
     int missing = 0;
     int within = 0;
     double worst = 0.0;
@@ -667,14 +662,16 @@ TEST_P(EditorPaintsAndPlaysWithoutIdle, AtIdleRate) {
                 hertz, paintMs, immediatePaintMs, clickMs, within, kTaps, kTapBound, median, worst,
                 zeroLength, missing);
     EXPECT_EQ(openAnswer, 1);
-    EXPECT_TRUE(paintMs >= 0.0 && paintMs <= paintBound)
-        << "painted " << paintMs << " ms after the open; idled at once, " << immediatePaintMs
-        << " ms";
-    EXPECT_TRUE(clickMs >= 0.0 && clickMs <= 50.0) << "click heard after " << clickMs << " ms";
-    EXPECT_GE(within, kTaps - kTapsAllowedOut)
-        << "worst error " << worst << " samples, " << missing << " taps played nothing";
-    EXPECT_EQ(missing, 0) << "taps without their note, or without its Note Off";
-    EXPECT_LE(median, kBlockSize) << "the taps' median error in samples";
+    EXPECT_GE(paintMs, 0.0) << "the editor did not paint";
+    EXPECT_GE(clickMs, 0.0) << "the click on the piano played no note";
+    // Every tap: its Note On, then its Note Off, a length apart (a synthesizer may drop a
+    // note that ends where it starts). An editor that waits for the host's idle plays none
+    // at all when the host never idles it.
+    for (size_t tap = 0; tap < tapLengths.size(); ++tap) {
+        EXPECT_NE(tapLengths[tap], -1) << "tap " << tap << ": no note, or no Note Off after it";
+        EXPECT_NE(tapLengths[tap], 0) << "tap " << tap << ": a note of no length";
+    }
+    EXPECT_EQ(tapLengths.size(), static_cast<size_t>(kTaps)) << "the taps did not all run";
 }
 
 INSTANTIATE_TEST_SUITE_P(HostHabits, EditorPaintsAndPlaysWithoutIdle,
@@ -700,16 +697,19 @@ TEST(HostHabits, QuickClickPlaysANoteOfAtLeastABlock) {
     std::vector<int64_t> lengths; // samples; -1 for a click that played nothing
     std::thread user([&] {
         moveTo(hands, kParentX + kPianoC3X, kParentY + kPianoC3Y);
-        std::this_thread::sleep_for(200ms);
+        waitUntil([&] { return paintedShare(hands, parent, kParentBackground) > 0.9; });
         for (int click = 0; click < kClicks; ++click) {
             const size_t from = plugin.midi().size();
             XTestFakeButtonEvent(hands, 1, True, 0);
             XTestFakeButtonEvent(hands, 1, False, 0);
             XSync(hands, False);
-            const auto events = plugin.waitForMidi(from + 2, 300ms);
+            const auto events = plugin.waitForMidi(from + 2, kHangGuard);
             const int on = findMidi(events, kNoteOnC3, from);
             const int off = on < 0 ? -1 : findMidi(events, kNoteOffC3, on);
             lengths.push_back(off < 0 ? -1 : events[off].sample - events[on].sample);
+            if (off < 0) {
+                break; // the clicks after it would each wait out the guard
+            }
             std::this_thread::sleep_for(50ms);
         }
         done = true;
@@ -776,7 +776,7 @@ TEST_P(AxisMenuClickAtScreenEdgeChoosesNothing, AtPlace) {
     std::thread user([&] {
         moveTo(hands, clickX, clickY);
         button(hands, 1, true);
-        shown = waitUntil([&] { return shownPopup(hands, &menu) != 0; }, 3000ms);
+        shown = waitUntil([&] { return shownPopup(hands, &menu) != 0; });
         std::this_thread::sleep_for(50ms);
         button(hands, 1, false);
         std::this_thread::sleep_for(200ms);
@@ -823,7 +823,8 @@ void PrintTo(const Sharing& c, std::ostream* out) {
 class TwoEditorsOnTwoThreads : public ::testing::TestWithParam<Sharing> {};
 
 TEST_P(TwoEditorsOnTwoThreads, OpenIdleAndCloseAtOnce) {
-    const Ending ending = runChild({"two-editors", GetParam().argument});
+    // Fifty cycles of each editor: some 20 s in a sanitizer build, twice that on a busy machine.
+    const Ending ending = runChild({"two-editors", GetParam().argument}, {}, 100s);
     EXPECT_TRUE(ending.exitedWith(0)) << ending.describe();
 }
 

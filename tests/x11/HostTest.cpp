@@ -5,6 +5,7 @@
 // instances at once, and the library closed and opened again with no thread left behind.
 #include "DeclaredRecord.h"
 #include "NativeHost.h"
+#include "WaitUntil.h"
 #include "XTestKeys.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,9 @@ std::vector<Bytes> bytesOf(const std::vector<MidiEvent>& events) {
 }
 
 // A key's way from XTest through the server and the plug-in's watch to the next block takes
-// a few milliseconds; this is how long a test waits for it, and how long it listens for
-// anything more once the expected bytes are in.
-constexpr auto kArrival = 2000ms;
+// a few milliseconds; a test waits for it up to the shared guard against a hang, and listens
+// for anything more, once the expected bytes are in, for kListen.
+constexpr auto kArrival = test_wait::kHangGuard;
 constexpr auto kListen = 150ms;
 
 TEST(LibraryTest, BothEntriesMakeTheDeclaredRecord) {

@@ -67,11 +67,13 @@ protected:
                   polling() ? KeyWatchSource::kPolling : KeyWatchSource::kRawEvents);
     }
 
-    // A press too short for the fallback's 1 ms look is not promised there.
+    // A press too short for the fallback's 1 ms look is not promised there: its tap lasts until
+    // the fallback has looked once more (it reads every key and button in each look), however
+    // late a loaded machine runs its thread. The raw events see a press of no length.
     void tap(int button) {
         xtest::button(button, true);
         if (polling()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            settle();
         }
         xtest::button(button, false);
     }
@@ -169,7 +171,7 @@ TEST_P(KeyWatchTest, ReleaseWhileAnotherProgramHoldsTheDeviceIsSeen) {
         ASSERT_TRUE(xtest::waitFor([c] { return isDown(c.virtualKey); }));
         ASSERT_TRUE(xtest::grabXTestDevice(c.keyboard, true));
         press(false);
-        EXPECT_TRUE(xtest::waitFor([c] { return !isDown(c.virtualKey); }, 1000))
+        EXPECT_TRUE(xtest::waitFor([c] { return !isDown(c.virtualKey); }))
             << "released in the grab";
         ASSERT_TRUE(xtest::grabXTestDevice(c.keyboard, false));
         settle();

@@ -89,6 +89,21 @@ struct Session {
         }
     }
 
+    // The first block, run after an idle of the closed editor each, that sends other than
+    // `held` (what every block sends while a button is held); empty when none did before the
+    // guard against a hang.
+    std::vector<Bytes> firstBlockOtherThan(const std::vector<Bytes>& held) {
+        std::vector<Bytes> sent;
+        waitUntil(
+            [&] {
+                plugin->dispatch(vst::effEditIdle);
+                sent = block();
+                return sent != held;
+            },
+            kHangGuard);
+        return sent;
+    }
+
     // A key held with XTest until its Note On reaches the host (the audio thread plays
     // meanwhile), then let go; whether it sounded.
     bool keySounds() {
@@ -106,7 +121,7 @@ struct Session {
                 }
                 return false;
             },
-            2000ms);
+            kHangGuard);
         XTestFakeKeyEvent(hands, code, False, 0);
         XSync(hands, False);
         return sounded;
@@ -264,13 +279,14 @@ protected:
     }
 
     // Button `number` held at the screen's centre, then the cursor 10 pixels up, with the
-    // host idling its closed editor all along.
+    // host idling its closed editor all along, until a block plays the travel (every block
+    // does while the button is held).
     void holdAndMoveUp(unsigned number) {
         moveTo(session.hands, x, y);
         button(session.hands, number, true);
         session.idleClosedEditor(); // the poll anchors where the button went down
         moveTo(session.hands, x, y - 10);
-        session.idleClosedEditor(20ms);
+        session.firstBlockOtherThan({});
     }
 
     Session session;
@@ -296,8 +312,7 @@ TEST_F(ClosedEditorMouse, TravelPlaysThenZeroOnRelease) {
         EXPECT_EQ(session.block(), std::vector<Bytes>{row.moved});
         EXPECT_EQ(session.block(), std::vector<Bytes>{row.moved}) << "on every block while held";
         button(session.hands, row.button, false);
-        session.idleClosedEditor();
-        EXPECT_EQ(session.block(), std::vector<Bytes>{row.zero});
+        EXPECT_EQ(session.firstBlockOtherThan({row.moved}), std::vector<Bytes>{row.zero});
         EXPECT_TRUE(session.block().empty());
     }
 }
@@ -341,8 +356,7 @@ TEST_F(ClosedEditorMouse, AutomatedSensitivityFollowsTheHeldTravel) {
     session.idleClosedEditor(10ms);
     EXPECT_EQ(session.block(), std::vector<Bytes>{bendFor(10, width)});
     button(session.hands, 1, false);
-    session.idleClosedEditor();
-    EXPECT_EQ(session.block(), std::vector<Bytes>{kBendCentre});
+    EXPECT_EQ(session.firstBlockOtherThan({bendFor(10, width)}), std::vector<Bytes>{kBendCentre});
 }
 
 // --- A server that turns clients away for a moment ------------------------------------------

@@ -1,5 +1,7 @@
 #include "XTestInput.h"
 
+#include "WaitUntil.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -135,14 +137,9 @@ void lockGroup(int group) {
 }
 
 bool waitFor(const std::function<bool()>& condition, int milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_wait::waitUntil(condition, milliseconds < 0
+                                               ? test_wait::kHangGuard
+                                               : std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace xtest

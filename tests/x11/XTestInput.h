@@ -41,7 +41,8 @@ bool setLayout(const std::string& arguments);
 // Locks the keyboard's group (as a layout switch key does).
 void lockGroup(int group);
 
-// Polls `condition` every millisecond until it holds or `milliseconds` have passed.
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 3000);
+// Polls `condition` every millisecond until it holds or `milliseconds` have passed; by
+// default the shared guard against a hang (test_wait::kHangGuard), which measures nothing.
+bool waitFor(const std::function<bool()>& condition, int milliseconds = -1);
 
 } // namespace xtest
