@@ -215,4 +215,43 @@ TEST_F(KeyWatchTest, TheWatchThreadGoesWithTheLastInstanceAndLeavesNothing) {
     sendKey('A', false);
 }
 
+// A host that registers raw keyboard input for a window of its own while the watch runs
+// takes the keyboard from it, and keeps it when the last instance goes: the watch removes only
+// what still comes to its own window.
+TEST_F(KeyWatchTest, AHostsOwnRawInputOutlivesTheWatch) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "ZabrinTestRawInputHost";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    HWND hostWindow = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(hostWindow, nullptr);
+    const auto keyboardTarget = [](HWND& target) {
+        RAWINPUTDEVICE registered[16];
+        UINT count = 16;
+        const UINT found = GetRegisteredRawInputDevices(registered, &count, sizeof(RAWINPUTDEVICE));
+        for (UINT i = 0; found != static_cast<UINT>(-1) && i < found; ++i) {
+            if (registered[i].usUsagePage == 1 && registered[i].usUsage == 6) {
+                target = registered[i].hwndTarget;
+                return true;
+            }
+        }
+        return false;
+    };
+    {
+        platform::InputWatch watch;
+        ASSERT_NE(win32::watchedDevices() & win32::kWatchKeyboard, 0);
+        RAWINPUTDEVICE host{1, 6, RIDEV_INPUTSINK, hostWindow};
+        ASSERT_TRUE(RegisterRawInputDevices(&host, 1, sizeof(RAWINPUTDEVICE)));
+    }
+    HWND target = nullptr;
+    EXPECT_TRUE(keyboardTarget(target)) << "the host's registration was removed";
+    EXPECT_EQ(target, hostWindow);
+    RAWINPUTDEVICE remove{1, 6, RIDEV_REMOVE, nullptr};
+    RegisterRawInputDevices(&remove, 1, sizeof(RAWINPUTDEVICE));
+    DestroyWindow(hostWindow);
+    UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
+}
+
 } // namespace

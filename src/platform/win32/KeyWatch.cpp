@@ -142,6 +142,23 @@ bool takenByAnother(USHORT usage) {
     return false;
 }
 
+// Whether raw input of this usage still goes to `window`: no other window of the process
+// registered for it since.
+bool stillOurs(USHORT usage, HWND window) {
+    RAWINPUTDEVICE registered[16];
+    UINT count = 16;
+    const UINT found = GetRegisteredRawInputDevices(registered, &count, sizeof(RAWINPUTDEVICE));
+    if (found == static_cast<UINT>(-1)) {
+        return false; // more than we asked about: be careful, leave them alone
+    }
+    for (UINT i = 0; i < found; ++i) {
+        if (registered[i].usUsagePage == kGenericDesktop && registered[i].usUsage == usage) {
+            return registered[i].hwndTarget == window;
+        }
+    }
+    return false;
+}
+
 struct Start {
     HANDLE ready;
 };
@@ -188,12 +205,13 @@ DWORD WINAPI watch(void* parameter) {
         while (GetMessageA(&message, nullptr, 0, 0) > 0) {
             DispatchMessageA(&message);
         }
+        // Only what still comes to this window is removed: a host that registered the same
+        // kind of device for a window of its own since then keeps it.
         for (UINT i = 0; i < count; ++i) {
-            devices[i].dwFlags = RIDEV_REMOVE;
-            devices[i].hwndTarget = nullptr;
-        }
-        if (count > 0) {
-            RegisterRawInputDevices(devices, count, sizeof(RAWINPUTDEVICE));
+            if (stillOurs(devices[i].usUsage, window)) {
+                RAWINPUTDEVICE remove{kGenericDesktop, devices[i].usUsage, RIDEV_REMOVE, nullptr};
+                RegisterRawInputDevices(&remove, 1, sizeof(RAWINPUTDEVICE));
+            }
         }
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         DestroyWindow(window);
