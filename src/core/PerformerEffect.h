@@ -109,10 +109,7 @@ public:
     // switches, so that a layout change is followed with or without an editor.
     void followKeyboardLayout() override;
 
-    // On-screen piano and key learning, on the editor's thread.
-    void learnNote(int32_t note);
-    void learnFromButton(int32_t tag) override;
-    void highlightNote(int32_t note, bool on);
+    // On-screen piano (learning is the model's), on the editor's thread.
     void pianoNoteOn(int32_t note) override;
     void pianoNoteOff(int32_t note) override;
 
@@ -121,7 +118,7 @@ public:
     void setEditorWindow(platform::WindowHandle window) override {
         editorWindow.store(window, std::memory_order_release);
     }
-    platform::WindowHandle getEditorWindow() const {
+    platform::WindowHandle getEditorWindow() const override {
         return editorWindow.load(std::memory_order_acquire);
     }
 
@@ -137,9 +134,6 @@ public:
 
 private:
     void initPresets();
-    // Repaints key k's button after its assignment changed by learning.
-    void finishLearning(int key);
-    void repaintKey(int key);
 
     // First, so that the key state is readable before anything polls it and until the last
     // poll is over.

@@ -40,10 +40,14 @@ public:
     virtual groups::ParamDescriptor* parameterDescriptor(int32_t index) = 0;
     virtual groups::QwertyGroup& qwertyGroup() = 0;
 
-    // Gives the computer key selected for learning the assignment of button `tag`.
-    virtual void learnFromButton(int32_t tag) = 0;
-    // The on-screen piano, on the editor's thread: shows the key pressed or released, gives
-    // its note to a key selected for learning, and plays it where there is something to play.
+    // On-screen piano and key learning, on the editor's thread. learnNote and learnFromButton
+    // give the computer key selected for learning a note or button `tag`'s assignment, and
+    // tell the host of the change; highlightNote shows a piano key pressed or released through
+    // host automation of its sections. pianoNoteOn and pianoNoteOff do both for a click on the
+    // piano, and play the note where there is something to play.
+    void learnNote(int32_t note);
+    void learnFromButton(int32_t tag);
+    void highlightNote(int32_t note, bool on);
     virtual void pianoNoteOn(int32_t note) = 0;
     virtual void pianoNoteOff(int32_t note) = 0;
 
@@ -57,6 +61,14 @@ public:
     virtual void followKeyboardLayout() = 0;
     // The open editor's window (null while none is open), through which changes repaint.
     virtual void setEditorWindow(platform::WindowHandle window) = 0;
+    virtual platform::WindowHandle getEditorWindow() const = 0;
+
+protected:
+    // Repaints key `key`'s button in an open editor after its assignment changed.
+    void repaintKey(int key);
+
+private:
+    void finishLearning(int key);
 };
 
 } // namespace core
