@@ -41,8 +41,8 @@ public:
     virtual groups::QwertyGroup& qwertyGroup() = 0;
 
     // On-screen piano and key learning, on the editor's thread. learnNote and learnFromButton
-    // give the computer key selected for learning a note or button `tag`'s assignment, and
-    // tell the host of the change; highlightNote shows a piano key pressed or released through
+    // give the computer key selected for learning a note or button `tag`'s assignment and
+    // release the key's button; highlightNote shows a piano key pressed or released through
     // host automation of its sections. pianoNoteOn and pianoNoteOff do both for a click on the
     // piano, and play the note where there is something to play.
     void learnNote(int32_t note);
