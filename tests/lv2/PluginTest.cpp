@@ -483,3 +483,8 @@ TEST(PluginEntry, RefusesAHostWithoutUridMap) {
 }
 
 } // namespace
+
+// Fontconfig keeps its caches to the end of the process (the UI's editor draws text).
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
