@@ -1,27 +1,10 @@
 #include "core/PerformerEffect.h"
 
 #include "core/FactoryPresets.h"
+#include "core/GroupPlaces.h"
 #include "groups/NoteText.h"
 
 namespace core {
-
-namespace {
-
-struct GroupOrigin {
-    int x;
-    int y;
-};
-constexpr GroupOrigin kPianoOrigin{26, 190};
-constexpr GroupOrigin kPanelOrigin{0, 0};
-constexpr GroupOrigin kQwertyOrigin{121, 26};
-// The on-screen computer keyboard's extent from its origin, bevels included.
-constexpr int32_t kKeyboardWidth = 318;
-constexpr int32_t kKeyboardHeight =
-    4 * groups::QwertyGroup::kRowPitch + groups::QwertyGroup::kKeyHeight + 1;
-
-static_assert(groups::QwertyGroup::kKeyCount <= 64, "one bit per key in `staleNoteTexts`");
-
-} // namespace
 
 PerformerEffect::PerformerEffect(engine::HostLink* host) : link(host), midi(host) {
     midi.follow(panel);
@@ -30,9 +13,7 @@ PerformerEffect::PerformerEffect(engine::HostLink* host) : link(host), midi(host
     screenPixelsX = platform::screenWidth();
     screenPixelsY = platform::screenHeight();
     mouse.configureButtons();
-    piano.layout(kPianoOrigin.x, kPianoOrigin.y);
-    panel.layout(kPanelOrigin.x, kPanelOrigin.y);
-    qwerty.layout(kQwertyOrigin.x, kQwertyOrigin.y);
+    layOutGroups(piano, panel, qwerty);
     followKeyboardLayout();
     keyboard.bindKeys(qwerty);
     loadingInitialProgram = true;
@@ -242,6 +223,20 @@ void PerformerEffect::resume() {
     keyboard.resetPerformer(midi);
     followKeyboardLayout();
     midi.start();
+}
+
+// A click on the on-screen piano sounds at velocity 127.
+void PerformerEffect::pianoNoteOn(int32_t note) {
+    if (qwerty.selectedKey.load() != -1) {
+        learnNote(note);
+    }
+    highlightNote(note, true);
+    midi.sendNote(note, 127, engine::Path::kQueued);
+}
+
+void PerformerEffect::pianoNoteOff(int32_t note) {
+    highlightNote(note, false);
+    midi.sendNote(note, 0, engine::Path::kQueued);
 }
 
 } // namespace core

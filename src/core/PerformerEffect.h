@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/ParamIndex.h"
+#include "core/PerformerModel.h"
 #include "core/ProgramSlot.h"
 #include "engine/KeyboardEngine.h"
 #include "engine/MidiOutput.h"
@@ -35,23 +36,7 @@ namespace core {
 // know it.
 constexpr int32_t kPluginUniqueId = ('Z' << 24) | ('A' << 16) | ('B' << 8) | 'R';
 
-// A parameter's group and its index within the group.
-struct GroupItem {
-    groups::ParamGroup* group = nullptr; // null: no such parameter
-    int local = 0;
-};
-
-// What shows the values besides the host (an editor): told of each value that setParameter
-// stores, on the thread that stores it, so it must neither wait nor call out.
-class ValueView {
-public:
-    virtual void showValue(int32_t index, float value) = 0;
-
-protected:
-    ~ValueView() = default;
-};
-
-class PerformerEffect {
+class PerformerEffect : public PerformerModel {
 public:
     // `host`: the edition's link to its host; null for none, when nothing is sent.
     explicit PerformerEffect(engine::HostLink* host);
@@ -63,9 +48,9 @@ public:
     void setParameter(int32_t index, float value);
     // Stores a value without showing it: for an edition whose editor follows its host.
     void storeParameter(int32_t index, float value);
-    float getParameter(int32_t index);
+    float getParameter(int32_t index) override;
     // Stores the value as setParameter does, then tells the host that the user changed it.
-    void setParameterAutomated(int32_t index, float value);
+    void setParameterAutomated(int32_t index, float value) override;
     // The parameter's name and label as plain text, up to groups::kDescriptorTextSize bytes
     // with the NUL; empty for an index outside the table. A key's name follows the host's
     // change of its assignment first.
@@ -103,46 +88,43 @@ public:
     void setValueView(ValueView* view) { valueView = view; }
 
     // The index mapping (groups/ParamTable.h): none for indices outside 0 to kNumParams - 1.
-    GroupItem findGroup(int32_t index);
-    groups::ParamDescriptor* parameterDescriptor(int32_t index);
+    GroupItem findGroup(int32_t index) override;
+    groups::ParamDescriptor* parameterDescriptor(int32_t index) override;
 
     // Mouse poll (editor idle, axis-menu changes on an open editor).
-    void pollMouse();
+    void pollMouse() override;
     // Ends the presses of held mouse buttons: what they drive comes to rest in the next audio
     // callback, and nothing more is sent until the button has been seen up (editor close).
-    void endMousePresses();
+    void endMousePresses() override;
     // Ends everything the plug-in sounds in the next audio callback (the editor's panic).
     void panic();
 
     // Rebuilds the note texts after the host changed key assignments, and repaints those
     // keys in an open editor. Interface thread: the editor's idle and name requests.
-    void refreshChangedNoteTexts();
+    void refreshChangedNoteTexts() override;
 
     // Gives the character keys the codes and legends of the keyboard layout now in force, if
     // it changed since the last look; repaints an open editor and tells the host that key
     // names changed. User-interface thread: at editor open and idle, resume and program
     // switches, so that a layout change is followed with or without an editor.
-    void followKeyboardLayout();
+    void followKeyboardLayout() override;
 
-    // On-screen piano and key learning, on the editor's thread.
-    void learnNote(int32_t note);
-    void learnFromButton(int32_t tag);
-    void highlightNote(int32_t note, bool on);
-    void pianoNoteOn(int32_t note);
-    void pianoNoteOff(int32_t note);
+    // On-screen piano (learning is the model's), on the editor's thread.
+    void pianoNoteOn(int32_t note) override;
+    void pianoNoteOff(int32_t note) override;
 
     // The open editor's window (null while none is open): program switches and learning
     // repaint through it. Each instance has its own.
-    void setEditorWindow(platform::WindowHandle window) {
+    void setEditorWindow(platform::WindowHandle window) override {
         editorWindow.store(window, std::memory_order_release);
     }
-    platform::WindowHandle getEditorWindow() const {
+    platform::WindowHandle getEditorWindow() const override {
         return editorWindow.load(std::memory_order_acquire);
     }
 
     engine::PanelGroup& panelGroup() { return panel; }
     groups::PianoGroup& pianoGroup() { return piano; }
-    groups::QwertyGroup& qwertyGroup() { return qwerty; }
+    groups::QwertyGroup& qwertyGroup() override { return qwerty; }
     engine::MidiOutput& midiOutput() { return midi; }
     const engine::KeyboardEngine& keyboardEngine() const { return keyboard; }
     const engine::MouseEngine& mouseEngine() const { return mouse; }
@@ -152,9 +134,6 @@ public:
 
 private:
     void initPresets();
-    // Repaints key k's button after its assignment changed by learning.
-    void finishLearning(int key);
-    void repaintKey(int key);
 
     // First, so that the key state is readable before anything polls it and until the last
     // poll is over.

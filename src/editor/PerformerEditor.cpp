@@ -36,7 +36,7 @@ void forget(kit::Bitmap*& bitmap) {
 
 } // namespace
 
-PerformerEditor::PerformerEditor(core::PerformerEffect& owner, kit::EditorHost* host)
+PerformerEditor::PerformerEditor(core::PerformerModel& owner, kit::EditorHost* host)
     : kit::AEffGUIEditor(host), effectObject(owner) {
     background = new kit::Bitmap(kBackgroundResource);
     try {

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "core/ParamIndex.h"
-#include "core/PerformerEffect.h"
+#include "core/PerformerModel.h"
 #include "kit/AEffGUIEditor.h"
 #include "kit/Control.h"
 #include "platform/Thread.h"
@@ -44,7 +44,7 @@ class PerformerEditor : public kit::AEffGUIEditor,
                         public core::ValueView {
 public:
     // The editor of `plugin`; `host` is the edition's side of the editor (null: none).
-    PerformerEditor(core::PerformerEffect& plugin, kit::EditorHost* host);
+    PerformerEditor(core::PerformerModel& plugin, kit::EditorHost* host);
     ~PerformerEditor() override;
 
     bool open(void* parentWindow) override;
@@ -63,7 +63,7 @@ public:
     // (x, y): a knob's own background.
     kit::Bitmap* cutKnobBackground(int resourceId, int x, int y);
 
-    core::PerformerEffect& plugin() const { return effectObject; }
+    core::PerformerModel& plugin() const { return effectObject; }
     // Whether parameter `index` waits for the next idle to reach its control.
     bool isMarked(int32_t index) const;
     // The control made for parameter `index` at the last open; null if none or closed.
@@ -78,7 +78,7 @@ private:
     // Leaves parameter `index` for the next idle to show; any thread, never waits.
     void mark(int32_t index);
 
-    core::PerformerEffect& effectObject;
+    core::PerformerModel& effectObject;
     // Recursive: open gives each new control its value through setParameter, and a window's
     // destruction may call back on the same thread.
     std::recursive_mutex viewMutex;

@@ -48,7 +48,7 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
     std::unique_ptr<Ui> ui(
         new Ui(access ? static_cast<Plugin*>(access->data) : nullptr, write, controller));
     if (!ui->instance) {
-        ui->own = std::make_unique<core::PerformerEffect>(nullptr);
+        ui->own = std::make_unique<core::PerformerValues>();
         ui->ownEditor = std::make_unique<editor::PerformerEditor>(*ui->own, &ui->ownHost);
         ui->own->setValueView(ui->ownEditor.get());
     }
@@ -56,14 +56,14 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
         const auto* host = static_cast<const LV2UI_Touch*>(touch->data);
         ui->touch = host && host->touch ? host : nullptr;
     }
-    core::PerformerEffect& effect = ui->effect();
+    core::PerformerModel& model = ui->model();
     editor::PerformerEditor* editor = ui->editor();
     if (!editor) {
         return nullptr;
     }
     Gestures& gestures = ui->gestures();
     for (int32_t i = 0; i < core::kNumParams; ++i) {
-        ui->known[i] = effect.getParameter(i);
+        ui->known[i] = model.getParameter(i);
         // Counted before the editor opens: whatever it reports from then on is news.
         ui->begunSeen[i] = gestures.begun(i);
     }
@@ -71,7 +71,7 @@ Ui* Ui::create(const char* pluginUri, LV2UI_Write_Function write, LV2UI_Controll
         return nullptr;
     }
     gestures.claim(ui.get());
-    ui->window = effect.getEditorWindow();
+    ui->window = model.getEditorWindow();
     *widget = ui->window;
     if (const LV2_Feature* resize = findFeature(features, LV2_UI__resize)) {
         if (const auto* host = static_cast<const LV2UI_Resize*>(resize->data)) {
@@ -108,8 +108,19 @@ Ui::~Ui() {
     }
 }
 
-core::PerformerEffect& Ui::effect() const {
-    return instance ? instance->performer() : *own;
+core::PerformerModel& Ui::model() const {
+    if (instance) {
+        return instance->performer();
+    }
+    return *own;
+}
+
+void Ui::setParameter(int32_t index, float value) {
+    if (instance) {
+        instance->performer().setParameter(index, value);
+    } else {
+        own->setParameter(index, value);
+    }
 }
 
 editor::PerformerEditor* Ui::editor() const {
@@ -140,28 +151,27 @@ void Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* bu
     if (std::isnan(value)) {
         return;
     }
-    core::PerformerEffect& e = effect();
     if (index < 0) {
         // The program selector: the instance switches in its run, and the values it loads
         // reach the host's ports from the idle; the UI's own object switches here.
         if (!instance) {
-            e.setProgram(static_cast<int32_t>(clampToPort(programSelector, value)));
+            own->setProgram(static_cast<int32_t>(clampToPort(programSelector, value)));
         }
         return;
     }
-    const float live = e.getParameter(index);
+    const float live = model().getParameter(index);
     value = toRaw(ports[index], value, live);
     if (!hostHolds(index, live)) {
         return; // changed here since: written at the next idle, and the host follows
     }
     known[index] = value;
     if (live != value) {
-        e.setParameter(index, value); // the plug-in object stores it, its editor shows it
+        setParameter(index, value); // the model stores it, its editor shows it
     }
 }
 
 int Ui::idle() {
-    core::PerformerEffect& e = effect();
+    core::PerformerModel& m = model();
     if (editor::PerformerEditor* editor = this->editor()) {
         editor->idle();
     }
@@ -172,7 +182,7 @@ int Ui::idle() {
         // In this order, so that the value holds all that the gestures counted as ended set,
         // and a value set in a gesture comes with that gesture counted as begun.
         const uint32_t ended = g.ended(i);
-        const float live = e.getParameter(i);
+        const float live = m.getParameter(i);
         const uint32_t begun = g.begun(i);
         if (tells && begun != begunSeen[i] && !grabbed[i]) {
             tellTouch(i, true);

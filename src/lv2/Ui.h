@@ -4,9 +4,9 @@
 //
 // With instance-access the editor is the plug-in instance's own: a click plays the on-screen
 // piano through the instance, the mouse's buttons drive its axes and learning assigns its
-// keys. Without it the UI keeps a core and an editor of its own, with no host link, which
-// play nothing (no audio block ever runs them) but hold and show every value, so the editor
-// still shows and sets every port.
+// keys. Without it the UI keeps an editor of its own over the performer's values alone
+// (core::PerformerValues: no MIDI output, engines or key watch), which plays nothing but holds
+// and shows every value and learns, so the editor still shows and sets every port.
 //
 // Either way the ports stay the host's: a value the editor (or learning) changes is written
 // to its port at the host's next idle, and a port the host changes (port_event) reaches the
@@ -26,7 +26,7 @@
 #pragma once
 
 #include "core/ParamIndex.h"
-#include "core/PerformerEffect.h"
+#include "core/PerformerValues.h"
 #include "kit/AEffGUIEditor.h"
 #include "lv2/Gestures.h"
 #include "lv2/PortTable.h"
@@ -66,7 +66,10 @@ public:
 private:
     Ui(Plugin* instance, LV2UI_Write_Function write, LV2UI_Controller controller);
 
-    core::PerformerEffect& effect() const;
+    // The values the editor shows: the instance's plug-in object, or this UI's own.
+    core::PerformerModel& model() const;
+    // Stores a value the host's port brought and shows it in the editor.
+    void setParameter(int32_t index, float value);
     editor::PerformerEditor* editor() const;
     Gestures& gestures();
     // Whether the host's port `index` holds `value` as far as this UI can tell.
@@ -85,7 +88,7 @@ private:
     };
     Gestures ownGestures; // before the editor that reports into it
     OwnEditorHost ownHost{ownGestures};
-    std::unique_ptr<core::PerformerEffect> own;
+    std::unique_ptr<core::PerformerValues> own;
     std::unique_ptr<editor::PerformerEditor> ownEditor;
     LV2UI_Write_Function write;
     LV2UI_Controller controller;

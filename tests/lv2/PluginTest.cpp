@@ -5,7 +5,9 @@
 #include "lv2/Plugin.h"
 #include "LilvHost.h"
 #include "XTestInput.h"
+#include "lv2/Ui.h"
 #include "lv2/Uris.h"
+#include "platform/x11/KeyWatch.h"
 
 #ifndef ZABRIN_SANITIZED
 #include "AllocationCounter.h"
@@ -22,6 +24,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -433,6 +437,42 @@ TEST_F(PluginTest, RunMakesNoSystemCall) {
 }
 #endif
 
+// A UI without instance-access keeps the values alone: it starts no key watch (nor engines or
+// MIDI output, which the watch serves), while its editor opens, idles and takes a value from
+// its port. No plug-in instance lives in this test, so any watch would be the UI's.
+TEST(PluginUi, WithoutInstanceAccessStartsNoKeyWatch) {
+    Display* display = xtest::display();
+    ASSERT_NE(display, nullptr) << "this test needs an X display in $DISPLAY";
+    ASSERT_EQ(x11::keyWatchThreadId(), 0);
+    const Window parent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 554, 250, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
+    LV2_Feature idleFeature{LV2_UI__idleInterface, nullptr};
+    const LV2_Feature* features[] = {&parentFeature, &idleFeature, nullptr};
+    static std::vector<std::pair<uint32_t, float>> written;
+    written.clear();
+    const LV2UI_Write_Function write = [](LV2UI_Controller, uint32_t port, uint32_t, uint32_t,
+                                          const void* buffer) {
+        written.emplace_back(port, *static_cast<const float*>(buffer));
+    };
+    LV2UI_Widget widget = nullptr;
+    std::unique_ptr<lv2::Ui> ui(
+        lv2::Ui::create(lv2::kPluginUri, write, nullptr, &widget, features));
+    ASSERT_NE(ui, nullptr);
+    EXPECT_NE(widget, nullptr);
+    const float velocity = 100.0f;
+    ui->portEvent(lv2::paramPort(kParamVelocity), sizeof velocity, 0, &velocity);
+    ui->idle();
+    EXPECT_EQ(x11::keyWatchThreadId(), 0) << "the UI started a key watch";
+    EXPECT_EQ(x11::keyWatchSource(), x11::KeyWatchSource::kNone);
+    EXPECT_TRUE(written.empty()) << "a value the host holds is not written back";
+    ui.reset();
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+}
+
 TEST(PluginEntry, RefusesAHostWithoutUridMap) {
     const LV2_Descriptor* descriptor = lv2_descriptor(0);
     ASSERT_NE(descriptor, nullptr);
@@ -443,3 +483,8 @@ TEST(PluginEntry, RefusesAHostWithoutUridMap) {
 }
 
 } // namespace
+
+// Fontconfig keeps its caches to the end of the process (the UI's editor draws text).
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
