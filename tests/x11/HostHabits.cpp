@@ -254,7 +254,8 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 pid_t spawnSelf(const std::vector<std::string>& arguments,
-                const std::vector<std::pair<std::string, std::string>>& env, int passFd) {
+                const std::vector<std::pair<std::string, std::string>>& env, int passFd,
+                int errorFd) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -286,6 +287,9 @@ pid_t spawnSelf(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_init(&actions);
     if (passFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, passFd, 3);
+    }
+    if (errorFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
     }
     pid_t child = -1;
     if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()) != 0) {

@@ -139,9 +139,11 @@ bool waitUntil(const std::function<bool()>& condition,
 // --- Processes, servers, sockets, libraries ----------------------------------------------
 
 // This test program again, in a child process, with `arguments` after its name and `env`
-// set over the parent's environment; `passFd`, when not negative, becomes its descriptor 3.
+// set over the parent's environment; `passFd`, when not negative, becomes its descriptor 3,
+// and `errorFd` its standard error.
 pid_t spawnSelf(const std::vector<std::string>& arguments,
-                const std::vector<std::pair<std::string, std::string>>& env, int passFd = -1);
+                const std::vector<std::pair<std::string, std::string>>& env, int passFd = -1,
+                int errorFd = -1);
 
 struct Ending {
     bool finished = false; // within the bound; otherwise it was killed

@@ -353,17 +353,46 @@ int runHabit(const std::string& name, const std::vector<std::string>& arguments)
 }
 
 // A hang is told from a slow sanitizer build on a busy machine by `bound`.
+//
+// The ThreadSanitizer runtime of this toolchain now and then fails in a child on this kernel
+// before anything of ours is to blame: it cannot map the shadow of a range ("ThreadSanitizer
+// failed to allocate ... (errno: 12)") and exits with 66. Such an ending is run again, at
+// most twice; every other ending stands (a race report also exits with 66, but says so), and
+// the child's standard error reaches the log either way.
 Ending runChild(const std::vector<std::string>& arguments,
                 const std::vector<std::pair<std::string, std::string>>& env = {},
                 std::chrono::milliseconds bound = 40s) {
     std::vector<std::string> all{"--habit"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    const pid_t child = spawnSelf(all, env);
-    if (child < 0) {
-        ADD_FAILURE() << "could not start a child process";
-        return {};
+    for (int attempt = 0;; ++attempt) {
+        FILE* errors = std::tmpfile();
+        const pid_t child = spawnSelf(all, env, -1, errors ? fileno(errors) : -1);
+        if (child < 0) {
+            if (errors) {
+                std::fclose(errors);
+            }
+            ADD_FAILURE() << "could not start a child process";
+            return {};
+        }
+        const Ending ending = waitForChild(child, bound);
+        std::string said;
+        if (errors) {
+            std::rewind(errors);
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, errors)) > 0;) {
+                said.append(buffer, n);
+            }
+            std::fclose(errors);
+            std::fputs(said.c_str(), stderr);
+        }
+        const bool runtimeFailed =
+            ending.exitedWith(66) &&
+            said.find("ThreadSanitizer failed to allocate") != std::string::npos;
+        if (!runtimeFailed || attempt == 2) {
+            return ending;
+        }
+        std::fprintf(stderr, "the sanitizer runtime could not map its memory: the child again\n");
     }
-    return waitForChild(child, bound);
 }
 
 // --- The tests ---------------------------------------------------------------------------
